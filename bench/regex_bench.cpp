@@ -122,18 +122,39 @@ void waitUntilIdle(benchmark::State& state) {
   state.ResumeTiming();
 }
 
+// The host's browser, fresh, in the given drawing model; the matcher idle
+// and knowing no pattern.
+host::Browser& freshBrowser(bool coreGraphics) {
+  host::Browser& browser = host::Browser::get();
+  browser.reset();
+  GestaltResetForTesting();
+  using host::Answer;
+  browser.setCapabilities(coreGraphics ? Answer::kFalse : Answer::kTrue, Answer::kTrue,
+                          Answer::kTrue, Answer::kFalse);
+  PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
+  PredicateForgetPatternsForTesting();
+  return browser;
+}
+
+// One timed key stroke ('a', down and up) or script call.
+void strokeOrCall(host::Instance& control, bool keyStroke, const char* method,
+                  Latencies& latencies) {
+  const auto start = std::chrono::steady_clock::now();
+  if (keyStroke) {
+    control.key(NPCocoaEventKeyDown, "a", 0);
+    control.key(NPCocoaEventKeyUp, "a", 0);
+  } else {
+    benchmark::DoNotOptimize(control.invoke(method));
+  }
+  latencies.add(start);
+}
+
 enum class PageCall { kNoPattern, kSixDigits, kAllClasses, kKeyNoPattern, kKeyPattern };
 
 // An ordinary page's control, called again and again: what a kept pattern of
 // the page adds over the same control's call that runs none.
 void pageCall(benchmark::State& state, PageCall call, bool busy) {
-  host::Browser& browser = host::Browser::get();
-  browser.reset();
-  GestaltResetForTesting();
-  using host::Answer;
-  browser.setCapabilities(Answer::kTrue, Answer::kTrue, Answer::kTrue, Answer::kFalse);
-  PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
-  PredicateForgetPatternsForTesting();
+  host::Browser& browser = freshBrowser(false);
   {
     host::Embed embed;
     if (call == PageCall::kSixDigits) embed.attributes.push_back({"input3", "[0-9]{6}"});
@@ -149,14 +170,7 @@ void pageCall(benchmark::State& state, PageCall call, bool busy) {
     Latencies latencies;
     BusyLoops loops(busy);
     for (auto _ : state) {
-      const auto start = std::chrono::steady_clock::now();
-      if (keyStroke) {
-        control.key(NPCocoaEventKeyDown, "a", 0);
-        control.key(NPCocoaEventKeyUp, "a", 0);
-      } else {
-        benchmark::DoNotOptimize(control.invoke(method));
-      }
-      latencies.add(start);
+      strokeOrCall(control, keyStroke, method, latencies);
       if (keyStroke) {
         state.PauseTiming();
         control.key(NPCocoaEventKeyDown, "\x7F", 51);
@@ -171,15 +185,8 @@ void pageCall(benchmark::State& state, PageCall call, bool busy) {
 
 void hostilePattern(benchmark::State& state, Path path, const std::string& pattern, size_t length,
                     bool busy) {
-  host::Browser& browser = host::Browser::get();
-  browser.reset();
-  GestaltResetForTesting();
-  using host::Answer;
   const bool coreGraphics = path == Path::kCharacterTest;
-  browser.setCapabilities(coreGraphics ? Answer::kFalse : Answer::kTrue, Answer::kTrue,
-                          Answer::kTrue, Answer::kFalse);
-  PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
-  PredicateForgetPatternsForTesting();
+  host::Browser& browser = freshBrowser(coreGraphics);
   {
     host::Instance control;
     if (!coreGraphics) control.requestLayer();
@@ -198,14 +205,7 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
       const long work0 = stopsNow(PredicateStop::kWorkLimit);
       const long budget0 = stopsNow(PredicateStop::kTimeBudget);
       const long known0 = stopsNow(PredicateStop::kKnownSlow);
-      const auto start = std::chrono::steady_clock::now();
-      if (keyStroke) {
-        control.key(NPCocoaEventKeyDown, "a", 0);
-        control.key(NPCocoaEventKeyUp, "a", 0);
-      } else {
-        benchmark::DoNotOptimize(control.invoke(method));
-      }
-      latencies.add(start);
+      strokeOrCall(control, keyStroke, method, latencies);
       workLimit += static_cast<double>(stopsNow(PredicateStop::kWorkLimit) - work0);
       budget += static_cast<double>(stopsNow(PredicateStop::kTimeBudget) - budget0);
       knownSlow += static_cast<double>(stopsNow(PredicateStop::kKnownSlow) - known0);
