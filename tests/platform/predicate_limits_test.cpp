@@ -98,6 +98,7 @@ TEST_F(PredicateLimits, GivenUpForGood) {
   EXPECT_EQ(3, stops(PredicateStop::kKnownSlow));
   EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
   PredicateForgetPatternsForTesting();
+  hostile::ScopedLimits only(hostile::onlyIcuLimits());
   EXPECT_EQ(YES, matches(pattern, "PQ"));
 }
 

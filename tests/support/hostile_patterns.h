@@ -66,13 +66,18 @@ class ScopedLimits {
 inline PredicateLimits onlyIcuLimits() {
   PredicateLimits limits = PredicateLimitsForTesting();
   limits.budget = std::chrono::minutes(10);
+  limits.waitCap = std::chrono::minutes(10);
   return limits;
 }
 
-// The matcher's own limits: a pattern whose compiling takes far more time
-// than the budget (slowToCompile) is then stopped by the budget whatever the
-// machine's load.
-inline PredicateLimits onlyBudget() { return PredicateLimitsForTesting(); }
+// The limits with the wait cap out of reach: a pattern whose compiling takes
+// far more processor time than the budget (slowToCompile) is then stopped by
+// the budget whatever the machine's load.
+inline PredicateLimits onlyBudget() {
+  PredicateLimits limits = PredicateLimitsForTesting();
+  limits.waitCap = std::chrono::minutes(10);
+  return limits;
+}
 
 // No budget at all: every evaluation that runs on a thread of its own is
 // given up on at once, so only what runs on the caller's thread is answered.

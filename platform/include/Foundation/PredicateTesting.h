@@ -14,7 +14,7 @@
 enum class PredicateStop {
   kWorkLimit,       // ICU's work limit (U_REGEX_TIME_OUT)
   kStackLimit,      // ICU's backtracking stack limit (U_REGEX_STACK_OVERFLOW)
-  kTimeBudget,      // the evaluation's real-time budget ran out: the pattern is given up on
+  kTimeBudget,      // the evaluation's time budget or wait ran out: the pattern is given up on
   kPatternTooLong,  // the pattern was too long to be compiled
   kKnownSlow,       // refused at once: the pattern was given up on before
 };
@@ -29,11 +29,13 @@ bool PredicateWaitUntilIdleForTesting(std::chrono::milliseconds timeout);
 
 // The limits every evaluation runs under.
 struct PredicateLimits {
-  int32_t workLimit;                // ICU's units of 10,000 steps (0: none); scaled down
-                                    // for a long plain pattern on a long text
-  int32_t stackLimit;               // bytes of ICU's backtracking stack
-  std::chrono::nanoseconds budget;  // real time an evaluation on a thread may take; with
-                                    // none, every such evaluation is given up on at once
+  int32_t workLimit;                 // ICU's units of 10,000 steps (0: none); scaled down
+                                     // for a long plain pattern on a long text
+  int32_t stackLimit;                // bytes of ICU's backtracking stack
+  std::chrono::nanoseconds budget;   // processor time an evaluation on a thread of its own
+                                     // may use; with none, every such evaluation is given
+                                     // up on at once
+  std::chrono::nanoseconds waitCap;  // real time its caller waits at most
 };
 PredicateLimits PredicateLimitsForTesting();
 // Applies to evaluations that start after the call.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -42,10 +43,12 @@ constexpr size_t kFullWorkReach = 2048;
 // ICU's backtracking stack, in bytes. A pattern built from input6 needs about
 // 120 bytes per character of text, so this holds some 8,000 characters.
 constexpr int32_t kStackLimit = 1 << 20;
-// Real time an evaluation on a thread of its own may take before its caller
-// is answered and the pattern given up on. A call or key stroke that meets a
-// hostile pattern then comes back within a frame. Sanitizer builds run ICU
-// and the threads several times slower and give ten times the budget.
+// Processor time an evaluation on a thread of its own may use, and real time
+// its caller waits at most (the thread may get little of a busy machine),
+// before the caller is answered and the pattern given up on: a call or key
+// stroke that meets a hostile pattern comes back within a frame on an idle
+// machine and within 50 ms on a busy one. Sanitizer builds run ICU and the
+// threads several times slower and give ten times both.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kSanitizerScale = 10;
 #elif defined(__has_feature)
@@ -59,6 +62,7 @@ constexpr int kSanitizerScale = 1;
 constexpr int kSanitizerScale = 1;
 #endif
 constexpr nanoseconds kBudget = milliseconds(10) * kSanitizerScale;
+constexpr nanoseconds kWaitCap = milliseconds(40) * kSanitizerScale;
 // Patterns given up on that are remembered. Past this the oldest whose
 // thread has stopped is forgotten; seen again, it is given up on again.
 constexpr size_t kGivenUpKept = 1024;
@@ -67,6 +71,7 @@ std::atomic<long> stops[5];
 std::atomic<int32_t> workLimit{kWorkLimit};
 std::atomic<int32_t> stackLimit{kStackLimit};
 std::atomic<int64_t> budgetNs{kBudget.count()};
+std::atomic<int64_t> waitCapNs{kWaitCap.count()};
 
 void count(PredicateStop reason) { stops[static_cast<int>(reason)].fetch_add(1); }
 
@@ -167,9 +172,18 @@ struct Job {
   std::atomic<bool> abandoned{false};  // the caller gave up on it
   std::mutex mutex;
   std::condition_variable finished;
-  bool done = false;  // these two under mutex
+  bool done = false;  // these four under mutex
   Result result{Result::kNoMatch, U_ZERO_ERROR};
+  bool clockReady = false;  // the thread has started and has a processor-time clock
+  clockid_t clock{};
 };
+
+// Processor time the job's thread has used; zero before it has started.
+nanoseconds cpuUsed(const Job& job) {
+  timespec ts{};
+  if (!job.clockReady || clock_gettime(job.clock, &ts) != 0) return nanoseconds(0);
+  return std::chrono::seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec);
+}
 
 // What the process knows of patterns, and its evaluations' threads. A child
 // of fork() replaces it with a fresh one that keeps what the parent knew.
@@ -296,13 +310,17 @@ class Matcher {
       return {Result::kMatchFailed, U_INTERNAL_PROGRAM_ERROR};
     }
     const nanoseconds budget(budgetNs.load());
-    const auto deadline = std::chrono::steady_clock::now() + budget;
+    const auto waitEnd = std::chrono::steady_clock::now() + nanoseconds(waitCapNs.load());
     {
       std::unique_lock<std::mutex> lock(job->mutex);
-      if (!held && budget.count() > 0) {
-        if (job->finished.wait_until(lock, deadline, [&] { return job->done; }))
-          return counted(job->result);
+      while (!held && budget.count() > 0 && !job->done) {
+        const nanoseconds used = cpuUsed(*job);
+        const auto now = std::chrono::steady_clock::now();
+        if (used >= budget || now >= waitEnd) break;
+        // The thread cannot use more processor time than passes.
+        job->finished.wait_for(lock, std::min<nanoseconds>(budget - used, waitEnd - now));
       }
+      if (job->done) return counted(job->result);
       job->abandoned = true;
     }
     giveUp(pattern);
@@ -311,6 +329,10 @@ class Matcher {
   }
 
   void run(const JobPtr& job) {
+    {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->clockReady = pthread_getcpuclockid(pthread_self(), &job->clock) == 0;
+    }
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return !held_.count(job->pattern); });
@@ -420,13 +442,15 @@ bool PredicateWaitUntilIdleForTesting(std::chrono::milliseconds timeout) {
 
 PredicateLimits PredicateLimitsForTesting() {
   return {bounded_match::workLimit.load(), bounded_match::stackLimit.load(),
-          std::chrono::nanoseconds(bounded_match::budgetNs.load())};
+          std::chrono::nanoseconds(bounded_match::budgetNs.load()),
+          std::chrono::nanoseconds(bounded_match::waitCapNs.load())};
 }
 
 void PredicateSetLimitsForTesting(const PredicateLimits& limits) {
   bounded_match::workLimit.store(limits.workLimit);
   bounded_match::stackLimit.store(limits.stackLimit);
   bounded_match::budgetNs.store(limits.budget.count());
+  bounded_match::waitCapNs.store(limits.waitCap.count());
 }
 
 namespace {
