@@ -15,9 +15,9 @@
 //     it late, never wrong. Every pattern a page sets for a password box, and
 //     every one the control builds itself, is plain.
 //   - Any other pattern runs on a thread of its own, started for that
-//     evaluation, under ICU's limits and a real-time budget. When the budget
-//     passes first the caller is answered at once and the pattern is given up
-//     on for good: every later evaluation of it is refused without a thread,
+//     evaluation, under ICU's limits, a processor-time budget and a cap on
+//     the caller's wait. When either runs out first the caller is answered at
+//     once and the pattern is given up on for good: every later evaluation of it is refused without a thread,
 //     and the thread stops the match at ICU's next check (or once its
 //     compiling is done). Threads are started for nothing else, so they
 //     number at most the evaluations waited for plus those of the given-up
