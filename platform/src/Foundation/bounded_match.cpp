@@ -313,14 +313,15 @@ class Matcher {
     const auto waitEnd = std::chrono::steady_clock::now() + nanoseconds(waitCapNs.load());
     {
       std::unique_lock<std::mutex> lock(job->mutex);
-      while (!held && budget.count() > 0 && !job->done) {
+      const bool waits = !held && budget.count() > 0;
+      while (waits && !job->done) {
         const nanoseconds used = cpuUsed(*job);
         const auto now = std::chrono::steady_clock::now();
         if (used >= budget || now >= waitEnd) break;
         // The thread cannot use more processor time than passes.
         job->finished.wait_for(lock, std::min<nanoseconds>(budget - used, waitEnd - now));
       }
-      if (job->done) return counted(job->result);
+      if (waits && job->done) return counted(job->result);
       job->abandoned = true;
     }
     giveUp(pattern);
