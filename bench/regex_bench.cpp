@@ -1,33 +1,41 @@
-// How long one key stroke and one script call take when the page has set a
-// hostile pattern, through the module's real entry points (the host plays the
-// browser). Each benchmark is one path, one pattern and one text length:
-//   Formatter      Core Animation field: key down and key up of 'a' after
-//                  length - 1 letters; input2 set by script after typing
-//   CharacterTest  Core Graphics box: key down of 'a'; input2 set by script
-//   get_output5/1/2  with length letters typed, input3 set by script
-// Patterns: the six backtracking reproducers (stopped by ICU's work limit),
-// two that outlast the time budget (compiling case-insensitive property
-// classes; hundreds of word-boundary tests between two of ICU's checks), and
-// the pattern input6 builds for 1111 as an ordinary one. Times are real time
-// (the match runs on a matching thread); the counters give, per key stroke
-// or call, how often each limit stopped the match (known_slow: answered at
-// once, the pattern having been given up on before), and the longest
-// single key stroke or call in milliseconds. Each benchmark starts with the
-// matcher knowing no pattern, so its first key stroke or call pays the whole
-// budget. After a match that went over its budget the benchmark waits,
-// untimed, until the matching thread is done with it.
+// How long one key stroke and one script call take through the module's real
+// entry points (the host plays the browser), on an idle machine and beside a
+// busy loop on every core, side by side in one run: each benchmark is
+// registered twice, ending in /idle and /busy. Per key stroke or call the
+// counters give the median, the 99th percentile and the longest time in ms
+// (p50_ms, p99_ms, max_ms).
 //
+//   Hostile/<path>/<pattern>/<length>  the page has set a hostile pattern:
+//                  Formatter      Core Animation field: key down and key up of
+//                                 'a' after length - 1 letters; input2 set by
+//                                 script after typing
+//                  CharacterTest  Core Graphics box: key down of 'a'; input2
+//                  get_output5/1/2  with length letters typed, input3 set
+//                  The six backtracking reproducers (stopped by ICU's work
+//                  limit on the caller's thread), two that take a thread of
+//                  their own and go over the budget (compiling case-insensitive
+//                  property classes; hundreds of word-boundary tests between
+//                  two of ICU's checks), and the pattern input6 builds for 1111
+//                  as an ordinary one. Before each key stroke or call the
+//                  matcher forgets what it gave up on, so every one pays the
+//                  whole evaluation (untimed, it waits until the threads are
+//                  done); the counters also give how often each limit stopped
+//                  the match per call.
+//   Page/<call>    an ordinary page's call: get_output3 runs no pattern,
+//                  get_output5 evaluates the page's [0-9]{6} (input3) or the
+//                  pattern input6 builds for 1111, on 12 typed characters; a
+//                  Core Animation key stroke with input2 [0-9a-z]* or none.
 //   Ordinary/<pattern>/<length>  one evaluation through the predicate: the
 //                  17 patterns input6 builds and a few short page patterns,
 //                  on texts of their own characters (matching to the end) up
-//                  to the control's default maximum length; cpu_longest_ms is
-//                  the matching thread's processor time for the longest
-//                  evaluation, what the budget is measured against.
+//                  to the control's default maximum length.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreServices/Gestalt.h"
@@ -41,6 +49,48 @@
 #include "tests/support/hostile_patterns.h"
 
 namespace {
+
+// A loop on every core for as long as it lives, or nothing for an idle run.
+class BusyLoops {
+ public:
+  explicit BusyLoops(bool busy) {
+    if (!busy) return;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+      loops_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyLoops() {
+    stop_ = true;
+    for (std::thread& t : loops_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> loops_;
+};
+
+// Times of single key strokes or calls, in ms.
+class Latencies {
+ public:
+  void add(std::chrono::steady_clock::time_point start) {
+    ms_.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  void report(benchmark::State& state) {
+    if (ms_.empty()) return;
+    std::sort(ms_.begin(), ms_.end());
+    const auto at = [&](double q) { return ms_[static_cast<size_t>(q * (ms_.size() - 1))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = ms_.back();
+  }
+
+ private:
+  std::vector<double> ms_;
+};
 
 enum class Path { kFormatter, kCharacterTest, kGetOutput5, kGetOutput1, kGetOutput2 };
 
@@ -68,19 +118,75 @@ void waitUntilIdle(benchmark::State& state) {
   state.PauseTiming();
   if (!PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)))
     state.SkipWithError("the matching thread did not finish");
+  PredicateForgetPatternsForTesting();
   state.ResumeTiming();
 }
 
-void hostilePattern(benchmark::State& state, Path path, const std::string& pattern, size_t length) {
+// The host's browser, fresh, in the given drawing model; the matcher idle
+// and knowing no pattern.
+host::Browser& freshBrowser(bool coreGraphics) {
   host::Browser& browser = host::Browser::get();
   browser.reset();
   GestaltResetForTesting();
   using host::Answer;
-  const bool coreGraphics = path == Path::kCharacterTest;
   browser.setCapabilities(coreGraphics ? Answer::kFalse : Answer::kTrue, Answer::kTrue,
                           Answer::kTrue, Answer::kFalse);
   PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
   PredicateForgetPatternsForTesting();
+  return browser;
+}
+
+// One timed key stroke ('a', down and up) or script call.
+void strokeOrCall(host::Instance& control, bool keyStroke, const char* method,
+                  Latencies& latencies) {
+  const auto start = std::chrono::steady_clock::now();
+  if (keyStroke) {
+    control.key(NPCocoaEventKeyDown, "a", 0);
+    control.key(NPCocoaEventKeyUp, "a", 0);
+  } else {
+    benchmark::DoNotOptimize(control.invoke(method));
+  }
+  latencies.add(start);
+}
+
+enum class PageCall { kNoPattern, kSixDigits, kAllClasses, kKeyNoPattern, kKeyPattern };
+
+// An ordinary page's control, called again and again: what a kept pattern of
+// the page adds over the same control's call that runs none.
+void pageCall(benchmark::State& state, PageCall call, bool busy) {
+  host::Browser& browser = freshBrowser(false);
+  {
+    host::Embed embed;
+    if (call == PageCall::kSixDigits) embed.attributes.push_back({"input3", "[0-9]{6}"});
+    if (call == PageCall::kAllClasses) embed.attributes.push_back({"input6", "1111"});
+    if (call == PageCall::kKeyPattern) embed.attributes.push_back({"input2", "[0-9a-z]*"});
+    host::Instance control(embed);
+    control.requestLayer();
+    control.setWindow(0, 0, 220, 32);
+    control.focus(true);
+    control.typeText("abc123def456");
+    const bool keyStroke = call == PageCall::kKeyNoPattern || call == PageCall::kKeyPattern;
+    const char* method = call == PageCall::kNoPattern ? "get_output3" : "get_output5";
+    Latencies latencies;
+    BusyLoops loops(busy);
+    for (auto _ : state) {
+      strokeOrCall(control, keyStroke, method, latencies);
+      if (keyStroke) {
+        state.PauseTiming();
+        control.key(NPCocoaEventKeyDown, "\x7F", 51);
+        control.key(NPCocoaEventKeyUp, "\x7F", 51);
+        state.ResumeTiming();
+      }
+    }
+    latencies.report(state);
+  }
+  browser.reset();
+}
+
+void hostilePattern(benchmark::State& state, Path path, const std::string& pattern, size_t length,
+                    bool busy) {
+  const bool coreGraphics = path == Path::kCharacterTest;
+  host::Browser& browser = freshBrowser(coreGraphics);
   {
     host::Instance control;
     if (!coreGraphics) control.requestLayer();
@@ -92,33 +198,27 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
     const char* method = path == Path::kGetOutput5   ? "get_output5"
                          : path == Path::kGetOutput1 ? "get_output1"
                                                      : "get_output2";
-    double workLimit = 0, budget = 0, knownSlow = 0, busy = 0, longest = 0;
+    double workLimit = 0, budget = 0, knownSlow = 0;
+    Latencies latencies;
+    BusyLoops loops(busy);
     for (auto _ : state) {
-      const auto start = std::chrono::steady_clock::now();
       const long work0 = stopsNow(PredicateStop::kWorkLimit);
       const long budget0 = stopsNow(PredicateStop::kTimeBudget);
       const long known0 = stopsNow(PredicateStop::kKnownSlow);
-      const long busy0 = stopsNow(PredicateStop::kBusy);
-      if (keyStroke) {
-        control.key(NPCocoaEventKeyDown, "a", 0);
-        control.key(NPCocoaEventKeyUp, "a", 0);
-      } else {
-        benchmark::DoNotOptimize(control.invoke(method));
-      }
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count());
+      strokeOrCall(control, keyStroke, method, latencies);
       workLimit += static_cast<double>(stopsNow(PredicateStop::kWorkLimit) - work0);
       budget += static_cast<double>(stopsNow(PredicateStop::kTimeBudget) - budget0);
       knownSlow += static_cast<double>(stopsNow(PredicateStop::kKnownSlow) - known0);
-      busy += static_cast<double>(stopsNow(PredicateStop::kBusy) - busy0);
-      if (stopsNow(PredicateStop::kTimeBudget) != budget0) waitUntilIdle(state);
+      // Untimed: the threads of this call are done, and the pattern is new
+      // to the matcher again.
+      waitUntilIdle(state);
       if (path == Path::kFormatter) {
         // Back to length - 1 letters for the next key stroke, untimed.
         state.PauseTiming();
         control.key(NPCocoaEventKeyDown, "\x7F", 51);
         control.key(NPCocoaEventKeyUp, "\x7F", 51);
         PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
+        PredicateForgetPatternsForTesting();
         state.ResumeTiming();
       }
     }
@@ -126,8 +226,7 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
     state.counters["work_limit"] = Counter(workLimit, Counter::kAvgIterations);
     state.counters["budget"] = Counter(budget, Counter::kAvgIterations);
     state.counters["known_slow"] = Counter(knownSlow, Counter::kAvgIterations);
-    state.counters["busy"] = Counter(busy, Counter::kAvgIterations);
-    state.counters["longest_ms"] = Counter(longest);
+    latencies.report(state);
   }
   browser.reset();
 }
@@ -163,8 +262,6 @@ void ordinary(benchmark::State& state, const std::string& pattern, const std::st
   using benchmark::Counter;
   state.counters["stopped"] = Counter(stopped);
   state.counters["longest_ms"] = Counter(longest);
-  state.counters["cpu_longest_ms"] = Counter(
-      std::chrono::duration<double, std::milli>(PredicateLongestEvaluationForTesting()).count());
 }
 
 void registerOrdinary() {
@@ -211,16 +308,35 @@ int main(int argc, char** argv) {
                {Path::kGetOutput5, "get_output5"},
                {Path::kGetOutput1, "get_output1"},
                {Path::kGetOutput2, "get_output2"}};
-  for (const Pattern& pattern : patterns()) {
-    for (const auto& path : paths) {
-      for (size_t length : {17, 100}) {
-        const std::string name =
-            std::string(path.name) + "/" + pattern.name + "/" + std::to_string(length);
-        benchmark::RegisterBenchmark(name.c_str(), hostilePattern, path.path, pattern.text, length)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
+  for (bool busy : {false, true}) {
+    const std::string load = busy ? "/busy" : "/idle";
+    for (const Pattern& pattern : patterns()) {
+      for (const auto& path : paths) {
+        for (size_t length : {17, 100}) {
+          const std::string name = std::string("Hostile/") + path.name + "/" + pattern.name + "/" +
+                                   std::to_string(length) + load;
+          benchmark::RegisterBenchmark(name.c_str(), hostilePattern, path.path, pattern.text,
+                                       length, busy)
+              ->UseRealTime()
+              ->Unit(benchmark::kMillisecond)
+              ->MinTime(0.1);
+        }
       }
+    }
+    const struct {
+      PageCall call;
+      const char* name;
+    } calls[] = {{PageCall::kNoPattern, "get_output3"},
+                 {PageCall::kSixDigits, "get_output5/SixDigits"},
+                 {PageCall::kAllClasses, "get_output5/Flags1111"},
+                 {PageCall::kKeyNoPattern, "KeyStroke/NoPattern"},
+                 {PageCall::kKeyPattern, "KeyStroke/Pattern"}};
+    for (const auto& c : calls) {
+      const std::string name = std::string("Page/") + c.name + load;
+      benchmark::RegisterBenchmark(name.c_str(), pageCall, c.call, busy)
+          ->UseRealTime()
+          ->Unit(benchmark::kMicrosecond)
+          ->Iterations(20000);
     }
   }
   registerOrdinary();

@@ -54,7 +54,6 @@ TEST_F(HostileSlowPattern, FormatterAcceptsWhatTheTimeBudgetStops) {
   EXPECT_EQ(rated("xy"), strength(control));
   EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kTimeBudget));
   EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kKnownSlow));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kBusy));
 }
 
 }  // namespace

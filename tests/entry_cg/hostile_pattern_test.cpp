@@ -48,7 +48,6 @@ TEST_F(HostileSlowPattern, CharacterTestRefusesWhatTheTimeBudgetStops) {
   EXPECT_EQ(text(control), "");
   EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kTimeBudget));
   EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kKnownSlow));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kBusy));
 }
 
 }  // namespace

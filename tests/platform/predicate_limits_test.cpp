@@ -1,73 +1,24 @@
 // MATCHES stops a page's pattern that would take too long, and raises as for
 // an expression it cannot evaluate; the testing seam says which limit stopped it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Foundation/NSException.h"
-#include "Foundation/NSPredicate.h"
+#include "predicate_support.h"
+#include "tests/support/flag_patterns.h"
 #include "tests/support/hostile_patterns.h"
 
 namespace {
 
-// The pattern input6 builds for the flags 1111.
-const char kAllClasses[] =
-    "(([\\x20-\\x2F\\x3A-\\x40\\x5B-\\x60\\x7B-\\x7E])|([0-9])|([a-z])|([A-Z]))*";
-
-NSString* S(const std::string& utf8) { return NSString::stringWithUTF8String(utf8.c_str()); }
-
-// The reason of the exception the evaluation raises, or "" when it does not.
-std::string raisedReason(const std::string& pattern, const std::string& text) {
-  NSAutoreleasePool pool;
-  try {
-    NSPredicate::predicateWithFormat("SELF MATCHES %@", S(pattern))->evaluateWithObject(S(text));
-  } catch (const NSException& e) {
-    EXPECT_EQ(e.name(), NSInvalidArgumentException);
-    return e.reason();
-  }
-  return "";
-}
-
-BOOL matches(const std::string& pattern, const std::string& text) {
-  NSAutoreleasePool pool;
-  return NSPredicate::predicateWithFormat("SELF MATCHES %@", S(pattern))
-      ->evaluateWithObject(S(text));
-}
-
-// A text of n characters that the pattern kAllClasses accepts.
-std::string mixedText(size_t n) {
-  std::string text;
-  for (size_t i = 0; i < n; ++i) text.push_back("aZ9!"[i % 4]);
-  return text;
-}
+using namespace predicatetest;
 
 class PredicateLimits : public hostile::IdleMatcher<::testing::Test> {
  protected:
   static long stops(PredicateStop reason) { return PredicateStopsForTesting(reason); }
 };
-
-// Cases an idle machine answers: checked while other patterns are being
-// stopped, they must come out the same.
-struct Ordinary {
-  const char* pattern;
-  const char* text;
-  BOOL matches;
-};
-constexpr Ordinary kOrdinary[] = {
-    {"[a-z]*", "abc", YES},      {"[0-9]{6}", "abcdef", NO},
-    {"[0-9]{6}", "123456", YES}, {"^[A-Fa-f0-9][A-Fa-f0-9]*$", "00ff", YES},
-    {kAllClasses, "aZ9!", YES},  {kAllClasses, "caf\xC3\xA9", NO},
-};
-
-void expectOrdinaryAnswers() {
-  for (const Ordinary& o : kOrdinary)
-    EXPECT_EQ(o.matches, matches(o.pattern, o.text)) << o.pattern << " on " << o.text;
-}
 
 TEST_F(PredicateLimits, BacktrackingStopsAtTheWorkLimit) {
   hostile::ScopedLimits only(hostile::onlyIcuLimits());
@@ -78,7 +29,6 @@ TEST_F(PredicateLimits, BacktrackingStopsAtTheWorkLimit) {
   }
   EXPECT_EQ(static_cast<long>(hostile::kBacktrackingCount), stops(PredicateStop::kWorkLimit));
   EXPECT_EQ(0, stops(PredicateStop::kTimeBudget));
-  EXPECT_EQ(0, stops(PredicateStop::kBusy));
   // A stop at the work limit is not held against the pattern: on a text it
   // can finish it answers, and ordinary matching answers as before.
   EXPECT_EQ(NO, matches("((a*)*)*b", "A"));
@@ -98,7 +48,7 @@ TEST_F(PredicateLimits, OrdinaryBacktrackingIsNotCut) {
   EXPECT_EQ(YES, matches("(a|aa)*", std::string(100, 'a')));
   for (PredicateStop reason :
        {PredicateStop::kWorkLimit, PredicateStop::kStackLimit, PredicateStop::kTimeBudget,
-        PredicateStop::kBusy, PredicateStop::kPatternTooLong, PredicateStop::kKnownSlow})
+        PredicateStop::kPatternTooLong, PredicateStop::kKnownSlow})
     EXPECT_EQ(0, stops(reason));
 }
 
@@ -125,7 +75,6 @@ TEST_F(PredicateLimits, SlowCompilingGoesOverTheBudget) {
               raisedReason(hostile::slowToCompile(), "a"));
   EXPECT_EQ(20, stops(PredicateStop::kKnownSlow));
   EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  EXPECT_EQ(0, stops(PredicateStop::kBusy));
   EXPECT_EQ(0, stops(PredicateStop::kWorkLimit));
   // Its compiling, finished at last, took more than the budget: still slow.
   ASSERT_TRUE(PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)));
@@ -133,46 +82,86 @@ TEST_F(PredicateLimits, SlowCompilingGoesOverTheBudget) {
   EXPECT_EQ(21, stops(PredicateStop::kKnownSlow));
 }
 
-// A match that used up the budget on one text says nothing of the pattern:
-// once its thread has stopped it, the pattern is evaluated again. (ICU's work
-// limit is off and the wait cap out of reach: only the budget can stop it.)
-TEST_F(PredicateLimits, SlowMatchIsNoVerdictOnThePattern) {
-  ::PredicateLimits limits = hostile::onlyBudget();
-  limits.workLimit = 0;
-  hostile::ScopedLimits only(limits);
-  const std::string pattern = "((a*)*)*b";
-  EXPECT_EQ(YES, matches(pattern, "aab"));  // compiled and kept: no compiling below
-  EXPECT_EQ("Can't do regex matching, reason: U_REGEX_TIME_OUT",
-            raisedReason(pattern, std::string(40, 'a')));
-  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  EXPECT_EQ(0, stops(PredicateStop::kWorkLimit));
-  ASSERT_TRUE(PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)));
-  EXPECT_EQ(YES, matches(pattern, "aab"));
-  EXPECT_EQ(NO, matches(pattern, "aa"));
-  EXPECT_EQ(0, stops(PredicateStop::kKnownSlow));
-}
-
-// An evaluation given up because the budget passed in real time on a busy
-// machine marks its pattern as slow only until its thread has finished:
-// compiled within the budget after all, the pattern is evaluated again.
-TEST_F(PredicateLimits, BusyMachineMarksNoPatternSlow) {
-  const std::string pattern = "[p-r]+";
-  PredicateHoldPatternForTesting(pattern, PredicateHold::kOnABusyMachine);
+// A pattern given up on is given up on for good: once its thread has stopped,
+// it is still refused at once and gets no thread again, whatever the text.
+TEST_F(PredicateLimits, GivenUpForGood) {
+  const std::string pattern = "(?i)[p-r]+";
+  PredicateHoldPatternForTesting(pattern);
   EXPECT_NE("", raisedReason(pattern, "pq"));
   EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_NE("", raisedReason(pattern, "pq"));  // still being stopped: not again
-    expectOrdinaryAnswers();
-  }
-  EXPECT_EQ(10, stops(PredicateStop::kKnownSlow));
-  EXPECT_EQ(1u, PredicateStoppingForTesting());
-
   PredicateReleaseHeldForTesting();
   ASSERT_TRUE(PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)));
-  EXPECT_EQ(YES, matches(pattern, "pq"));
-  EXPECT_EQ(NO, matches(pattern, "ps"));
-  EXPECT_EQ(10, stops(PredicateStop::kKnownSlow));
+  for (const char* text : {"pq", "", "x"}) {
+    EXPECT_EQ("Can't do regex matching, reason: U_REGEX_TIME_OUT", raisedReason(pattern, text));
+    EXPECT_EQ(0u, PredicateThreadsForTesting());
+  }
+  EXPECT_EQ(3, stops(PredicateStop::kKnownSlow));
   EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
+  PredicateForgetPatternsForTesting();
+  hostile::ScopedLimits only(hostile::onlyIcuLimits());
+  EXPECT_EQ(YES, matches(pattern, "PQ"));
+}
+
+// Which way an evaluation takes depends on the pattern and the text's length
+// alone. Every pattern the control builds and the page patterns of a password
+// box run on the caller's thread; costly constructs, long patterns and long
+// texts on a thread of their own.
+struct Way {
+  const char* pattern;
+  size_t textLength;
+  bool callersThread;
+};
+const Way kWays[] = {
+    {"[0-9]{6}", 6, true},
+    {"[0-9]*", 100, true},
+    {"[0-9]", 1, true},
+    {"^[A-Fa-f0-9][A-Fa-f0-9]*$", 256, true},
+    {"(?=.*[A-Z])(?=.*[a-z])(?=.*[0-9]).{8,20}", 20, true},
+    {"(?:[a-z]|\\d)+(?<=[0-9])(?<!x)(?<name>a)?(?>b)?\\x{41}\\u0041\\cA\\.\\[\\w\\s]", 10, true},
+    {"((a*)*)*b", 17, true},
+    {"[0-9]*", 257, false},
+    {"(?i)[a-z]+", 3, false},
+    {"(?x) a", 1, false},
+    {"(?#c)a", 1, false},
+    {"[[:alpha:]]+", 3, false},
+    {"\\p{L}+", 3, false},
+    {"[\\P{L}]", 3, false},
+    {"\\N{LATIN SMALL LETTER A}", 1, false},
+    {"\\ba", 1, false},
+    {"\\X", 1, false},
+    {"(a)\\1", 2, false},
+    {"(?<n>a)\\k<n>", 2, false},
+    {"\\Qa\\E", 1, false},
+    {"\\c\\\\p{L}", 2, false},
+};
+
+TEST_F(PredicateLimits, WhichThread) {
+  for (const flagpatterns::Case& c : flagpatterns::kCases)
+    EXPECT_TRUE(PredicateRunsOnCallersThreadForTesting(c.pattern, 100)) << c.flags;
+  for (const Way& w : kWays)
+    EXPECT_EQ(w.callersThread, PredicateRunsOnCallersThreadForTesting(w.pattern, w.textLength))
+        << w.pattern << " on " << w.textLength;
+  EXPECT_TRUE(PredicateRunsOnCallersThreadForTesting(std::string(128, 'a'), 256));
+  EXPECT_FALSE(PredicateRunsOnCallersThreadForTesting(std::string(129, 'a'), 1));
+}
+
+class NoBudget : public hostile::NoBudget<::testing::Test> {};
+
+// No clock decides an evaluation on the caller's thread: with no budget at
+// all, where anything on a thread of its own is given up on at once, every
+// pattern the control builds and the ordinary page patterns answer as before,
+// and no thread is started for them.
+TEST_F(NoBudget, OrdinaryPatternsNeedNoClock) {
+  expectOrdinaryAnswers();
+  for (const flagpatterns::Case& c : flagpatterns::kCases) {
+    EXPECT_EQ(YES, matches(c.pattern, "")) << c.flags;
+    EXPECT_EQ(NO, matches(c.pattern, "\xC3\xA9")) << c.flags;
+  }
+  EXPECT_EQ(YES, matches(kAllClasses, mixedText(100)));
+  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kTimeBudget));
+  EXPECT_EQ(0u, PredicateThreadsForTesting());
+  EXPECT_NE("", raisedReason("(?i)a", "a"));  // while this one is given up on at once
+  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kTimeBudget));
 }
 
 // While a pattern's evaluation is being stopped (held on its thread here, so
@@ -190,37 +179,43 @@ TEST_F(PredicateLimits, StoppingHarmsOnlyItsOwnPattern) {
   }
   EXPECT_EQ(50, stops(PredicateStop::kKnownSlow));
   EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  EXPECT_EQ(0, stops(PredicateStop::kBusy));
-  EXPECT_LE(PredicateThreadsForTesting(), 2u);
+  EXPECT_EQ(1u, PredicateThreadsForTesting());
 
   PredicateReleaseHeldForTesting();
   ASSERT_TRUE(PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)));
   EXPECT_EQ(0u, PredicateStoppingForTesting());
-  EXPECT_NE("", raisedReason(hostilePattern, "xy"));  // still known to go over
+  EXPECT_NE("", raisedReason(hostilePattern, "xy"));  // still given up on
   expectOrdinaryAnswers();
 }
 
-// At most kMaxStopping threads stop evaluations at once. Past that, a pattern
-// that compiled before is still evaluated; a new one is refused until a
-// thread is free again.
-TEST_F(PredicateLimits, StoppingThreadsAreBounded) {
-  expectOrdinaryAnswers();  // these patterns are now known to compile in time
-  std::vector<std::string> held;
-  for (int i = 0; i < 4; ++i) held.push_back("(x+x+)+y" + std::string(i + 1, 'z'));
+// Any number of patterns being stopped at once costs a thread each and
+// touches nothing else: new patterns, on the caller's thread or on a thread
+// of their own, are answered as on an idle machine. (The budget is out of
+// reach for them, so only the held ones are given up on.)
+TEST_F(PredicateLimits, ManyStoppingHarmNoOther) {
+  const std::vector<std::string> held = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < 24; ++i) out.push_back("(x+x+)+y" + std::string(i + 1, 'z'));
+    return out;
+  }();
   for (const std::string& p : held) PredicateHoldPatternForTesting(p);
   for (const std::string& p : held) EXPECT_NE("", raisedReason(p, "xx"));
-  EXPECT_EQ(4u, PredicateStoppingForTesting());
-  EXPECT_EQ(4, stops(PredicateStop::kTimeBudget));
-
-  expectOrdinaryAnswers();
-  EXPECT_EQ(0, stops(PredicateStop::kBusy));
-  EXPECT_NE("", raisedReason("[q]+", "qq"));
-  EXPECT_EQ(1, stops(PredicateStop::kBusy));
+  EXPECT_EQ(held.size(), PredicateStoppingForTesting());
+  EXPECT_EQ(held.size(), PredicateThreadsForTesting());
+  {
+    hostile::ScopedLimits only(hostile::onlyIcuLimits());
+    expectOrdinaryAnswers();
+    EXPECT_EQ(YES, matches("[q]+", "qq"));
+    EXPECT_EQ(YES, matches("(?i)[q]+", "qQ"));
+    EXPECT_EQ(NO, matches("[[:xdigit:]]+", "xyz"));
+  }
+  EXPECT_EQ(static_cast<long>(held.size()), stops(PredicateStop::kTimeBudget));
+  EXPECT_EQ(0, stops(PredicateStop::kKnownSlow));
+  EXPECT_EQ(held.size(), PredicateThreadsForTesting());
 
   PredicateReleaseHeldForTesting();
   ASSERT_TRUE(PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)));
-  EXPECT_EQ(YES, matches("[q]+", "qq"));
-  EXPECT_LE(PredicateThreadsForTesting(), 8u);
+  EXPECT_EQ(0u, PredicateThreadsForTesting());
 }
 
 TEST_F(PredicateLimits, LongPatternIsNotCompiled) {
@@ -238,52 +233,28 @@ TEST_F(PredicateLimits, LongPatternIsNotCompiled) {
   EXPECT_EQ(2, stops(PredicateStop::kPatternTooLong));
 }
 
-// Evaluations from several threads each get their own answer.
+// Evaluations from several threads each get their own answer, on their own
+// threads and on threads of their own (ICU's limits alone decide here).
 TEST_F(PredicateLimits, ThreadsTakeTurns) {
+  hostile::ScopedLimits only(hostile::onlyIcuLimits());
   std::vector<std::thread> threads;
   std::vector<int> wrong(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &wrong] {
-      const std::string text(static_cast<size_t>(t + 1), static_cast<char>('a' + t));
-      for (int i = 0; i < 200; ++i) {
-        if (matches("[a-z]*", text) != YES) ++wrong[t];
-        if (matches("[0-9]+", text) != NO) ++wrong[t];
+      try {
+        const std::string text(static_cast<size_t>(t + 1), static_cast<char>('a' + t));
+        for (int i = 0; i < 100; ++i) {
+          if (matches("[a-z]*", text) != YES) ++wrong[t];
+          if (matches("[0-9]+", text) != NO) ++wrong[t];
+          if (matches("(?i)[A-Z]*", text) != YES) ++wrong[t];
+        }
+      } catch (...) {
+        ++wrong[t];
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(0, wrong[t]) << t;
-  EXPECT_EQ(0, stops(PredicateStop::kBusy));
-}
-
-// A child made by fork() has none of its parent's threads: it starts its own
-// and answers as the parent does, also while the parent has an evaluation
-// being stopped.
-TEST_F(PredicateLimits, ChildOfForkEvaluates) {
-  expectOrdinaryAnswers();
-  const std::string hostilePattern = "(x+x+)+y";
-  PredicateHoldPatternForTesting(hostilePattern);
-  EXPECT_NE("", raisedReason(hostilePattern, "xx"));
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    int failures = 0;
-    for (const Ordinary& o : kOrdinary)
-      if (matches(o.pattern, o.text) != o.matches) ++failures;
-    if (matches("[k-m]+", "klm") != YES) ++failures;  // a new pattern, compiled here
-    if (raisedReason(hostilePattern, "xx").empty()) ++failures;
-    {
-      hostile::ScopedLimits only(hostile::onlyIcuLimits());
-      if (raisedReason("((a*)*)*b", std::string(17, 'a')).empty()) ++failures;
-    }
-    if (PredicateStopsForTesting(PredicateStop::kWorkLimit) != 1) ++failures;
-    _exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  expectOrdinaryAnswers();
 }
 
 }  // namespace

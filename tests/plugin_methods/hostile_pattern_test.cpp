@@ -87,7 +87,6 @@ TEST_P(HostileSlowPattern, WholePasswordTestPassesWhatTheTimeBudgetStops) {
   host::ScriptResult r2 = control->invoke("get_output2");
   EXPECT_TRUE(r2.value.isString());
   EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kKnownSlow));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kBusy));
   EXPECT_EQ(1, object(*control)->patternMismatch.value.intValue);
 }
 

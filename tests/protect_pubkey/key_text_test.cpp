@@ -69,19 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(caseInfo.param.name);
     });
 
-// The control's own check runs no page pattern: with every evaluation of the
-// pattern matcher refused (no processor time at all), the forms still come
-// apart as above.
+// The control's own check runs no page pattern: with the matcher giving up on
+// the hex pattern at every evaluation (held by the test seam), the forms
+// still come apart as above.
 class ClassifyWithoutMatcher : public hostile::IdleMatcher<::testing::Test> {};
 
 TEST_F(ClassifyWithoutMatcher, NeedsNoPatternMatcher) {
-  PredicateLimits none = PredicateLimitsForTesting();
-  none.budget = std::chrono::nanoseconds(0);
-  hostile::ScopedLimits limits(none);
+  const char kHex[] = "^[A-Fa-f0-9][A-Fa-f0-9]*$";
+  PredicateHoldPatternForTesting(kHex);
   {
     NSAutoreleasePool pool;
-    NSPredicate* p = NSPredicate::predicateWithFormat(
-        "SELF MATCHES %@", NSString::stringWithUTF8String("^[A-Fa-f0-9][A-Fa-f0-9]*$"));
+    NSPredicate* p =
+        NSPredicate::predicateWithFormat("SELF MATCHES %@", NSString::stringWithUTF8String(kHex));
     EXPECT_THROW(p->evaluateWithObject(NSString::stringWithUTF8String("00FF")), NSException);
   }
   PredicateResetStopsForTesting();

@@ -5,6 +5,7 @@
 // repeats its call.
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "session_fixture.h"
 #include "tests/support/hostile_patterns.h"
@@ -76,7 +77,6 @@ class NeighbourPattern : public hostile::IdleMatcher<SessionTest>,
     EXPECT_EQ(0, callInt(bank, "get_output5"));
     EXPECT_EQ("123456", server().decryptPassword(call(bank, "get_output2"), s().rsa,
                                                  server().sessionKeyText()));
-    EXPECT_EQ(0, stops(PredicateStop::kBusy));
   }
 };
 
@@ -101,6 +101,50 @@ TEST_P(NeighbourPattern, BesideSlowCompiling) {
   EXPECT_EQ(0, callInt(hostile, "get_output5"));
   expectBankAnswersAsIdle(hostile);
 }
+
+// Any number of hostile controls, each with a pattern of its own being
+// stopped (held ones, and ones whose compiling outlasts the budget), called
+// again and again: the bank controls, made and typed into while they are at
+// work, answer as on an idle machine.
+TEST_P(NeighbourPattern, WhileManyAreStopped) {
+  std::vector<host::Instance*> hostiles;
+  for (int i = 0; i < 16; ++i) {
+    const std::string pattern = std::string(kHeldPattern) + std::string(i + 1, 'z');
+    PredicateHoldPatternForTesting(pattern);
+    hostiles.push_back(&hostileControl(pattern));
+  }
+  for (char c : {'a', 'b'}) hostiles.push_back(&hostileControl(hostile::slowToCompile() + c));
+  for (host::Instance* h : hostiles) EXPECT_EQ(0, callInt(*h, "get_output5"));
+  EXPECT_EQ(static_cast<long>(hostiles.size()), stops(PredicateStop::kTimeBudget));
+  for (host::Instance* h : {hostiles.front(), hostiles.back()}) {
+    for (host::Instance* again : hostiles) EXPECT_EQ(0, callInt(*again, "get_output5"));
+    expectBankAnswersAsIdle(*h);
+  }
+  EXPECT_EQ(static_cast<long>(hostiles.size()), stops(PredicateStop::kTimeBudget));
+}
+
+class NeighbourPatternNoBudget : public NeighbourPattern {
+ protected:
+  NeighbourPatternNoBudget() : limits_(hostile::noBudget()) {}
+
+ private:
+  hostile::ScopedLimits limits_;
+};
+
+// With no budget at all every evaluation on a thread of its own is given up
+// on at once: the bank's rules, which never need one, answer the same.
+TEST_P(NeighbourPatternNoBudget, BankRulesNeedNoClock) {
+  host::Instance& hostile = hostileControl("(?i)x+");
+  EXPECT_EQ(0, callInt(hostile, "get_output5"));
+  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
+  expectBankAnswersAsIdle(hostile);
+  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NeighbourPatternNoBudget, ::testing::ValuesIn(kSettings),
+                         [](const ::testing::TestParamInfo<Setting>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Settings, NeighbourPattern, ::testing::ValuesIn(kSettings),
                          [](const ::testing::TestParamInfo<Setting>& caseInfo) {

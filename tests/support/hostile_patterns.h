@@ -31,8 +31,8 @@ inline constexpr size_t kTypedBefore = 16;
 
 // A pattern of nearly the longest length compiled whose compiling alone
 // (case-insensitive property classes) takes about 0.75 s of processor time,
-// five times the budget of a sanitizer build; ICU's work limit does not cover
-// compiling.
+// more than five times the budget of a sanitizer build; ICU's work limit does
+// not cover compiling.
 inline std::string slowToCompile() {
   std::string pattern;
   while (pattern.size() + 12 <= 2040) pattern += "(?i)[\\p{Cn}]";
@@ -60,9 +60,9 @@ class ScopedLimits {
   PredicateLimits saved_;
 };
 
-// The limits with the processor-time budget and the wait cap out of reach:
-// only ICU's own work and stack limits can stop a match, and which of them
-// fires depends on the pattern and the text alone, not on the machine.
+// The limits with the time budget out of reach: only ICU's own work and stack
+// limits can stop a match, and which of them fires depends on the pattern and
+// the text alone, not on the machine.
 inline PredicateLimits onlyIcuLimits() {
   PredicateLimits limits = PredicateLimitsForTesting();
   limits.budget = std::chrono::minutes(10);
@@ -76,6 +76,14 @@ inline PredicateLimits onlyIcuLimits() {
 inline PredicateLimits onlyBudget() {
   PredicateLimits limits = PredicateLimitsForTesting();
   limits.waitCap = std::chrono::minutes(10);
+  return limits;
+}
+
+// No budget at all: every evaluation that runs on a thread of its own is
+// given up on at once, so only what runs on the caller's thread is answered.
+inline PredicateLimits noBudget() {
+  PredicateLimits limits = PredicateLimitsForTesting();
+  limits.budget = std::chrono::nanoseconds(0);
   return limits;
 }
 
@@ -109,11 +117,13 @@ class LimitedMatcher : public IdleMatcher<Base> {
   ScopedLimits limits_;
 };
 
-// Only ICU's own limits (onlyIcuLimits), or the budget without the wait cap
-// (onlyBudget).
+// Only ICU's own limits (onlyIcuLimits), the matcher's own (onlyBudget), or
+// no budget (noBudget).
 template <typename Base>
 using OnlyIcuLimits = LimitedMatcher<Base, onlyIcuLimits>;
 template <typename Base>
 using OnlyBudget = LimitedMatcher<Base, onlyBudget>;
+template <typename Base>
+using NoBudget = LimitedMatcher<Base, noBudget>;
 
 }  // namespace hostile

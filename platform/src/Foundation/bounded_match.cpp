@@ -6,18 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
-#include <utility>
-#include <vector>
 
 #include "Foundation/NSString.h"
 #include "Foundation/PredicateTesting.h"
@@ -28,224 +28,195 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// ICU's work limit, in its units of 10,000 backtracking steps. One unit of
-// ordinary catastrophic backtracking takes 0.12 to 0.3 ms here, so a match
-// stopped by this limit has used about 4 to 10 ms.
-constexpr int32_t kWorkLimit = 32;
+// ICU's work limit, in its units of 10,000 counted steps. Catastrophic
+// backtracking takes 0.12 to 0.3 ms a unit here, so a match stopped by this
+// limit has used about 2 to 5 ms; an ordinary evaluation (the patterns input6
+// builds and page patterns, on texts of up to 256 units) needs less than one
+// unit, and one on 4,000 characters two.
+constexpr int32_t kWorkLimit = 16;
+// Between two counted steps a plain pattern may scan the text once for each
+// of its units (a lookahead over ".*" in a counted loop). Past this product
+// of the pattern's and the text's lengths the work limit is scaled down in
+// proportion, so the slowest plain evaluation stays within a few ms (the
+// scans run at some 0.3 ns a unit).
+constexpr size_t kFullWorkReach = 2048;
 // ICU's backtracking stack, in bytes. A pattern built from input6 needs about
 // 120 bytes per character of text, so this holds some 8,000 characters.
 constexpr int32_t kStackLimit = 1 << 20;
-// Processor time of the matching thread that one evaluation may use. A key
-// stroke or a script call runs one evaluation; this leaves room for the rest
-// of its work within 50 ms. An ordinary evaluation (the patterns input6
-// builds, short page patterns, texts of up to 100 characters) uses at most
-// 1.4 ms here, its compiling at most 0.3 ms; under the address sanitizer,
-// whose allocator serves ICU too, one in some 50,000 takes up to 28 ms, idle
-// or with every core busy (compiling at most 0.6 ms): sanitizer builds give
-// five times the budget.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerScale = 5;
+// Processor time an evaluation on a thread of its own may use, and real time
+// its caller waits at most (the thread may get little of a busy machine),
+// before the caller is answered and the pattern given up on: a call or key
+// stroke that meets a hostile pattern comes back within a frame on an idle
+// machine and within 50 ms on a busy one. Sanitizer builds run ICU and the
+// threads several times slower and give ten times both.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerScale = 10;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSanitizerScale = 5;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr int kSanitizerScale = 10;
 #else
 constexpr int kSanitizerScale = 1;
 #endif
 #else
 constexpr int kSanitizerScale = 1;
 #endif
-constexpr nanoseconds kBudget = milliseconds(30) * kSanitizerScale;
-// Real time the caller waits at most, in case the matching thread gets no
-// processor at all. A pattern stopped by this cap alone is not kept as
-// slow: the machine held it up, not the pattern.
-constexpr nanoseconds kWaitCap = milliseconds(1000);
-// Matching threads at most: those stopping, and those serving evaluations
-// that several threads of the process run at the same time.
-constexpr size_t kMaxThreads = kMaxStopping + 4;
-// Patterns kept compiled, most recently used first.
-constexpr size_t kCompiledKept = 64;
-// Patterns given up on, answered at once.
-constexpr size_t kSlowKept = 256;
+constexpr nanoseconds kBudget = milliseconds(10) * kSanitizerScale;
+constexpr nanoseconds kWaitCap = milliseconds(40) * kSanitizerScale;
+// Patterns given up on that are remembered. Past this the oldest whose
+// thread has stopped is forgotten; seen again, it is given up on again.
+constexpr size_t kGivenUpKept = 1024;
 
-std::atomic<long> stops[6];
+std::atomic<long> stops[5];
 std::atomic<int32_t> workLimit{kWorkLimit};
 std::atomic<int32_t> stackLimit{kStackLimit};
 std::atomic<int64_t> budgetNs{kBudget.count()};
 std::atomic<int64_t> waitCapNs{kWaitCap.count()};
-std::atomic<int64_t> longestNs{0};  // processor time of the longest finished evaluation
 
 void count(PredicateStop reason) { stops[static_cast<int>(reason)].fetch_add(1); }
 
 Result timedOut() { return {Result::kMatchFailed, U_REGEX_TIME_OUT}; }
+
+Result counted(Result result) {
+  if (result.status == U_REGEX_TIME_OUT) count(PredicateStop::kWorkLimit);
+  if (result.status == U_REGEX_STACK_OVERFLOW) count(PredicateStop::kStackLimit);
+  return result;
+}
+
+void wipe(std::u16string& text) {
+  if (!text.empty()) OPENSSL_cleanse(&text[0], text.size() * sizeof(char16_t));
+}
+
+// Whether the pattern has none of the constructs whose compiling or single
+// steps can be costly. Escapes of letters and digits are plain only when
+// listed here (classes ICU keeps ready, control characters, code points,
+// anchors); groups only when they capture, do not, look around or are atomic.
+bool isPlain(const std::u16string& pattern) {
+  if (pattern.size() > kLongestPlainPattern) return false;
+  static constexpr char kPlainEscapes[] = "dDsSwWtnrfaexuU0cAzZG";
+  const auto at = [&](size_t i) -> char16_t { return i < pattern.size() ? pattern[i] : 0; };
+  const auto letterOrDigit = [](char16_t c) { return c < 0x80 && std::isalnum(c) != 0; };
+  const auto letter = [](char16_t c) { return c < 0x80 && std::isalpha(c) != 0; };
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    const char16_t next = at(i + 1);
+    if (c == u'\\') {
+      if (letterOrDigit(next) && !std::strchr(kPlainEscapes, static_cast<char>(next))) return false;
+      i += next == u'c' ? 2 : 1;  // \cX takes the character after it as it stands
+    } else if (c == u'[' && next == u':') {
+      return false;
+    } else if (c == u'(' && next == u'?') {
+      const char16_t kind = at(i + 2);
+      const char16_t after = at(i + 3);
+      const bool lookBehindOrName =
+          kind == u'<' && (after == u'=' || after == u'!' || letter(after));
+      if (kind != u':' && kind != u'=' && kind != u'!' && kind != u'>' && !lookBehindOrName)
+        return false;
+    }
+  }
+  return true;
+}
+
+// The work limit of a plain pattern on a text of that length.
+int32_t plainWorkLimit(size_t patternLength, size_t textLength) {
+  const int32_t limit = workLimit.load();
+  const size_t reach = std::max<size_t>(patternLength, 1) * std::max<size_t>(textLength, 1);
+  if (limit <= 0 || reach <= kFullWorkReach) return limit;
+  return std::max<int32_t>(1, static_cast<int32_t>(limit * kFullWorkReach / reach));
+}
 
 struct RegexCloser {
   void operator()(URegularExpression* re) const { uregex_close(re); }
 };
 using RegexPtr = std::unique_ptr<URegularExpression, RegexCloser>;
 
-struct Job {
-  Job(const std::u16string& p, const std::u16string& t) : pattern(p), text(t) {}
-  ~Job() {
-    if (!text.empty()) OPENSSL_cleanse(&text[0], text.size() * sizeof(char16_t));
-  }
-  const std::u16string pattern;
-  std::u16string text;   // may be a password
-  RegexPtr compiled;     // a copy of the kept compiled pattern, or null: compile it
-  RegexPtr freshlyKept;  // set by the thread: the pattern it compiled, to keep
-  nanoseconds budget{0};
-  std::atomic<bool> abandoned{false};
-  nanoseconds compileCpu{0};       // set by the thread once compiled
-  bool provisionallySlow = false;  // these four under Matcher::mutex_
-  bool done = false;
-  nanoseconds cpuUsed{0};
-  Result result{Result::kNoMatch, U_ZERO_ERROR};
-};
-
-nanoseconds cpuTime(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return std::chrono::seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec);
-}
-
-// Called by ICU at each unit of work: false stops the match
+// Called by ICU every 10,000 counted steps: false stops the match
 // (U_REGEX_STOPPED_BY_CALLER) once its caller has given up on it.
 UBool keepGoing(const void* context, int32_t) {
-  return static_cast<const Job*>(context)->abandoned.load() ? 0 : 1;
+  return static_cast<const std::atomic<bool>*>(context)->load() ? 0 : 1;
 }
 
-// Compiles (unless the job has the compiled pattern) and matches, on the
-// matching thread, with no lock held.
-Result run(Job& job) {
+// Compiles and matches, under the given work limit and, when abandoned is
+// given, until it is set.
+Result compileAndMatch(const std::u16string& pattern, const std::u16string& text, int32_t work,
+                       const std::atomic<bool>* abandoned) {
   UErrorCode status = U_ZERO_ERROR;
-  RegexPtr re = std::move(job.compiled);
-  const nanoseconds cpuStart = cpuTime(CLOCK_THREAD_CPUTIME_ID);
-  if (!re) {
-    UParseError parseError;
-    re.reset(uregex_open(job.pattern.data(), static_cast<int32_t>(job.pattern.size()), 0,
-                         &parseError, &status));
-    job.compileCpu = cpuTime(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-    if (U_FAILURE(status)) return {Result::kOpenFailed, status};
-    // Kept without any text: the copy is made before the text is set.
-    UErrorCode cloneStatus = U_ZERO_ERROR;
-    job.freshlyKept.reset(uregex_clone(re.get(), &cloneStatus));
-    if (U_FAILURE(cloneStatus)) job.freshlyKept.reset();
-  }
-  uregex_setTimeLimit(re.get(), workLimit.load(), &status);
+  UParseError parseError;
+  RegexPtr re(
+      uregex_open(pattern.data(), static_cast<int32_t>(pattern.size()), 0, &parseError, &status));
+  if (U_FAILURE(status)) return {Result::kOpenFailed, status};
+  uregex_setTimeLimit(re.get(), work, &status);
   uregex_setStackLimit(re.get(), stackLimit.load(), &status);
-  uregex_setMatchCallback(re.get(), keepGoing, &job, &status);
-  uregex_setText(re.get(), job.text.data(), static_cast<int32_t>(job.text.size()), &status);
+  if (abandoned) uregex_setMatchCallback(re.get(), keepGoing, abandoned, &status);
+  uregex_setText(re.get(), text.data(), static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) return {Result::kMatchFailed, status};
-  UBool matched = uregex_matches(re.get(), 0, &status);
+  const UBool matched = uregex_matches(re.get(), 0, &status);
   if (U_FAILURE(status)) return {Result::kMatchFailed, status};
   return {matched ? Result::kMatch : Result::kNoMatch, U_ZERO_ERROR};
 }
 
-// ICU loads its data and sets up its tables on first use; done once, on the
-// calling thread, so that no evaluation's budget pays for it.
+// ICU loads its data and sets up its tables on first use; done once, so that
+// no evaluation's budget pays for it.
 void warmUpIcu() {
-  const char16_t pattern[] = u"[a-z]*";
-  const char16_t text[] = u"a";
-  UParseError parseError;
-  UErrorCode status = U_ZERO_ERROR;
-  RegexPtr re(uregex_open(pattern, -1, 0, &parseError, &status));
-  uregex_setText(re.get(), text, -1, &status);
-  uregex_matches(re.get(), 0, &status);
+  const std::u16string pattern = u"[a-z\\w\\s\\d]*";
+  const std::u16string text = u"a";
+  compileAndMatch(pattern, text, 0, nullptr);
 }
 
-// The matching threads and what they know of patterns. One per process: a
-// child made by fork() replaces it, since it has none of the parent's threads.
+// One evaluation on a thread of its own.
+struct Job {
+  Job(const std::u16string& p, const std::u16string& t) : pattern(p), text(t) {}
+  ~Job() { wipe(text); }
+  const std::u16string pattern;
+  std::u16string text;                 // may be a password: wiped once matched
+  std::atomic<bool> abandoned{false};  // the caller gave up on it
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;  // these four under mutex
+  Result result{Result::kNoMatch, U_ZERO_ERROR};
+  bool clockReady = false;  // the thread has started and has a processor-time clock
+  clockid_t clock{};
+};
+
+// Processor time the job's thread has used; zero before it has started.
+nanoseconds cpuUsed(const Job& job) {
+  timespec ts{};
+  if (!job.clockReady || clock_gettime(job.clock, &ts) != 0) return nanoseconds(0);
+  return std::chrono::seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec);
+}
+
+// What the process knows of patterns, and its evaluations' threads. A child
+// of fork() replaces it with a fresh one that keeps what the parent knew.
 class Matcher {
  public:
-  struct Worker {
-    std::shared_ptr<Job> job;  // null: idle
-    bool started = false;
-    bool usable = false;  // it has a processor-time clock
-    clockid_t clock{};
-  };
-
   Result evaluate(const std::u16string& pattern, const std::u16string& text) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (slow_.count(pattern)) {
-      count(PredicateStop::kKnownSlow);
-      return timedOut();
-    }
-    const auto kept = findCompiled(pattern);
-    if (kept == compiled_.end() && stopping() >= kMaxStopping) {
-      count(PredicateStop::kBusy);
-      return timedOut();
-    }
-    auto job = std::make_shared<Job>(pattern, text);
-    if (kept != compiled_.end()) {
-      UErrorCode status = U_ZERO_ERROR;
-      job->compiled.reset(uregex_clone(kept->second.get(), &status));
-      if (U_FAILURE(status)) job->compiled.reset();
-    }
-
-    const nanoseconds budget(budgetNs.load());
-    job->budget = budget;
-    const auto waitEnd = std::chrono::steady_clock::now() + nanoseconds(waitCapNs.load());
-    Worker* worker = nullptr;
-    while (!(worker = idleWorker())) {
-      if (workers_.size() < kMaxThreads) {
-        if (!startWorker()) return {Result::kMatchFailed, U_INTERNAL_PROGRAM_ERROR};
-      } else if (!anotherCallerRunning() ||
-                 changed_.wait_until(lock, waitEnd) == std::cv_status::timeout) {
-        // Every thread is stopping, or still busy for another caller at the
-        // cap: nothing frees one in time.
-        if (!idleWorker()) {
-          count(PredicateStop::kBusy);
-          return timedOut();
-        }
-      }
-    }
-    worker->job = job;
-    worker->started = false;
-    const auto hold = held_.find(pattern);
-    const bool heldOver = hold != held_.end() && hold->second == PredicateHold::kOverBudget;
-    const bool heldBusy = hold != held_.end() && !heldOver;
-    const nanoseconds cpuStart = cpuTime(worker->clock);
-    changed_.notify_all();
-    // On a busy machine the thread gets only part of a processor: an
-    // evaluation that has used half its budget by the time the whole budget
-    // has passed in real time is given up too, so that its caller is
-    // answered within 50 ms. A pattern given up on is answered at once until
-    // its thread has stopped; it stays so only if its compiling alone took
-    // the whole budget. Anything else (a text that made matching slow, a
-    // machine that held the thread up) is no verdict on the pattern.
-    const auto started = std::chrono::steady_clock::now();
-    while (!job->done) {
-      const nanoseconds used = cpuTime(worker->clock) - cpuStart;
-      const auto now = std::chrono::steady_clock::now();
-      const bool busy = heldBusy || (used >= budget / 2 && now - started >= budget);
-      if (heldOver || used >= budget || busy || now >= waitEnd) {
-        job->abandoned = true;
-        rememberSlow(pattern);
-        job->provisionallySlow = !heldOver;
-        count(PredicateStop::kTimeBudget);
+    bool held = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);  // fork() waits for the set-up too
+      if (!warmedUp_) warmUpIcu();
+      warmedUp_ = true;
+      if (givenUp_.count(pattern)) {
+        count(PredicateStop::kKnownSlow);
         return timedOut();
       }
-      changed_.wait_for(
-          lock, std::max<nanoseconds>(std::min(budget - used, budget / 6), milliseconds(1)));
+      held = held_.count(pattern) != 0;
     }
-    if (job->freshlyKept) keepCompiled(pattern, std::move(job->freshlyKept));
-    for (int64_t longest = longestNs.load(); job->cpuUsed.count() > longest;)
-      if (longestNs.compare_exchange_weak(longest, job->cpuUsed.count())) break;
-    if (job->result.status == U_REGEX_TIME_OUT) count(PredicateStop::kWorkLimit);
-    if (job->result.status == U_REGEX_STACK_OVERFLOW) count(PredicateStop::kStackLimit);
-    return job->result;
+    if (!held && runsOnCallersThread(pattern, text.size())) {
+      IcuSection section(*this);
+      return counted(
+          compileAndMatch(pattern, text, plainWorkLimit(pattern.size(), text.size()), nullptr));
+    }
+    return onItsOwnThread(pattern, text, held);
   }
 
   bool waitUntilIdle(milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] {
-      return std::all_of(workers_.begin(), workers_.end(),
-                         [](const std::unique_ptr<Worker>& w) { return !w->job; });
-    });
+    return changed_.wait_for(lock, timeout, [&] { return jobs_.empty(); });
   }
 
-  void hold(const std::u16string& pattern, PredicateHold how) {
+  void hold(const std::u16string& pattern) {
     std::lock_guard<std::mutex> lock(mutex_);
-    held_[pattern] = how;
+    held_.insert(pattern);
   }
 
   void releaseHeld() {
@@ -258,185 +229,193 @@ class Matcher {
 
   void forgetPatterns() {
     std::lock_guard<std::mutex> lock(mutex_);
-    compiled_.clear();
-    slow_.clear();
-    slowOrder_.clear();
+    givenUp_.clear();
+    givenUpOrder_.clear();
   }
 
   size_t threads() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return workers_.size();
+    return jobs_.size();
   }
 
-  size_t stoppingNow() {
+  size_t stopping() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return stopping();
+    return static_cast<size_t>(std::count_if(
+        jobs_.begin(), jobs_.end(), [](const JobPtr& job) { return job->abandoned.load(); }));
   }
 
-  // fork(): the parent holds the lock across it, so the child's copy of the
-  // state is consistent; the child then takes over what it knows of patterns
-  // into a fresh matcher and leaves the rest (the parent's threads) behind.
-  void lockForFork() { mutex_.lock(); }
-  void unlockAfterFork() { mutex_.unlock(); }
-  void handOverTo(Matcher& child) {
-    // The texts of evaluations the parent's threads were running.
-    for (auto& w : workers_) {
-      if (!w->job) continue;
-      if (!w->job->text.empty())
-        OPENSSL_cleanse(&w->job->text[0], w->job->text.size() * sizeof(char16_t));
-      // Its thread is not in the child: it will not finish to judge it.
-      if (w->job->provisionallySlow) forgetSlow(w->job->pattern);
-    }
-    child.compiled_ = std::move(compiled_);
-    child.slow_ = std::move(slow_);
-    child.slowOrder_ = std::move(slowOrder_);
-    child.held_ = std::move(held_);
+  // fork(): the forking thread waits until no thread is inside ICU and keeps
+  // the lock across fork(), so ICU's own locks and caches, and this state,
+  // are whole in the child.
+  void prepareFork() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    forking_ = true;
+    changed_.wait(lock, [&] { return insideIcu_ == 0; });
+    lock.release();
+  }
+  void parentAfterFork() {
+    forking_ = false;
+    mutex_.unlock();
+    changed_.notify_all();
+  }
+  // The child's matcher: the patterns given up on, held and ICU's set-up
+  // carry over; the parent's threads do not, and the texts they held are
+  // wiped. This one stays locked and unused.
+  Matcher* childAfterFork() {
+    auto* child = new Matcher();
+    child->warmedUp_ = warmedUp_;
+    child->givenUp_ = givenUp_;
+    child->givenUpOrder_ = givenUpOrder_;
+    child->held_ = held_;
+    for (const JobPtr& job : jobs_) wipe(job->text);
+    return child;
   }
 
  private:
-  using Compiled = std::list<std::pair<std::u16string, RegexPtr>>;
+  using JobPtr = std::shared_ptr<Job>;
 
-  size_t stopping() const {
-    return static_cast<size_t>(std::count_if(
-        workers_.begin(), workers_.end(),
-        [](const std::unique_ptr<Worker>& w) { return w->job && w->job->abandoned.load(); }));
-  }
+  // ICU is used only inside one of these: fork() waits for none to be open.
+  class IcuSection {
+   public:
+    explicit IcuSection(Matcher& m) : m_(m) {
+      std::unique_lock<std::mutex> lock(m_.mutex_);
+      m_.changed_.wait(lock, [&] { return !m_.forking_; });
+      ++m_.insideIcu_;
+    }
+    ~IcuSection() {
+      {
+        std::lock_guard<std::mutex> lock(m_.mutex_);
+        --m_.insideIcu_;
+      }
+      m_.changed_.notify_all();
+    }
+    IcuSection(const IcuSection&) = delete;
+    IcuSection& operator=(const IcuSection&) = delete;
 
-  // A thread serving an evaluation of another thread of the process (not one
-  // that is stopping): waiting for it is worth while.
-  bool anotherCallerRunning() const {
-    return std::any_of(workers_.begin(), workers_.end(), [](const std::unique_ptr<Worker>& w) {
-      return w->job && !w->job->abandoned.load();
-    });
-  }
+   private:
+    Matcher& m_;
+  };
 
-  Worker* idleWorker() {
-    for (auto& w : workers_)
-      if (!w->job && w->usable) return w.get();
-    return nullptr;
-  }
-
-  // Starts one more thread; false when none could be started or it has no
-  // processor-time clock, without which no budget can be kept (it then stays,
-  // unused).
-  bool startWorker() {
-    auto worker = std::make_unique<Worker>();
-    Worker* w = worker.get();
-    std::thread thread;
+  // A held evaluation, or one with no budget, is given up on at once.
+  Result onItsOwnThread(const std::u16string& pattern, const std::u16string& text, bool held) {
+    auto job = std::make_shared<Job>(pattern, text);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.insert(job);
+    }
     try {
-      thread = std::thread([this, w] { serve(w); });
+      std::thread([this, job] { run(job); }).detach();
     } catch (const std::system_error&) {
-      return false;
+      finish(job);
+      return {Result::kMatchFailed, U_INTERNAL_PROGRAM_ERROR};
     }
-    w->usable = pthread_getcpuclockid(thread.native_handle(), &w->clock) == 0;
-    thread.detach();
-    workers_.push_back(std::move(worker));
-    return w->usable;
-  }
-
-  void serve(Worker* self) {
-    for (;;) {
-      std::shared_ptr<Job> job;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return self->job && !self->started; });
-        job = self->job;
-        self->started = true;
-        changed_.wait(lock, [&] { return !held_.count(job->pattern); });
+    const nanoseconds budget(budgetNs.load());
+    const auto waitEnd = std::chrono::steady_clock::now() + nanoseconds(waitCapNs.load());
+    {
+      std::unique_lock<std::mutex> lock(job->mutex);
+      const bool waits = !held && budget.count() > 0;
+      while (waits && !job->done) {
+        const nanoseconds used = cpuUsed(*job);
+        const auto now = std::chrono::steady_clock::now();
+        if (used >= budget || now >= waitEnd) break;
+        // The thread cannot use more processor time than passes.
+        job->finished.wait_for(lock, std::min<nanoseconds>(budget - used, waitEnd - now));
       }
-      const nanoseconds cpuStart = cpuTime(CLOCK_THREAD_CPUTIME_ID);
-      Result result = run(*job);
-      const nanoseconds cpuUsed = cpuTime(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job->result = result;
-        job->cpuUsed = cpuUsed;
-        job->done = true;
-        self->job.reset();
-        // Given up on, but its compiling alone took less than the budget.
-        if (job->provisionallySlow && job->compileCpu < job->budget) {
-          forgetSlow(job->pattern);
-          if (job->freshlyKept) keepCompiled(job->pattern, std::move(job->freshlyKept));
-        }
+      if (waits && job->done) return counted(job->result);
+      job->abandoned = true;
+    }
+    giveUp(pattern);
+    count(PredicateStop::kTimeBudget);
+    return timedOut();
+  }
+
+  void run(const JobPtr& job) {
+    {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->clockReady = pthread_getcpuclockid(pthread_self(), &job->clock) == 0;
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return !held_.count(job->pattern); });
+    }
+    Result result;
+    {
+      IcuSection section(*this);
+      result = compileAndMatch(job->pattern, job->text, workLimit.load(), &job->abandoned);
+    }
+    wipe(job->text);
+    finish(job);  // before its caller hears of it, so the caller counts it gone
+    {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->result = result;
+      job->done = true;
+    }
+    job->finished.notify_all();
+  }
+
+  void finish(const JobPtr& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.erase(job);
+    }
+    changed_.notify_all();
+  }
+
+  // Under mutex_.
+  bool running(const std::u16string& pattern) const {
+    return std::any_of(jobs_.begin(), jobs_.end(),
+                       [&](const JobPtr& job) { return job->pattern == pattern; });
+  }
+
+  void giveUp(const std::u16string& pattern) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!givenUp_.insert(pattern).second) return;
+    givenUpOrder_.push_back(pattern);
+    for (auto it = givenUpOrder_.begin();
+         givenUpOrder_.size() > kGivenUpKept && it != givenUpOrder_.end();) {
+      if (running(*it)) {
+        ++it;
+        continue;
       }
-      changed_.notify_all();
+      givenUp_.erase(*it);
+      it = givenUpOrder_.erase(it);
     }
-  }
-
-  Compiled::iterator findCompiled(const std::u16string& pattern) {
-    for (auto it = compiled_.begin(); it != compiled_.end(); ++it) {
-      if (it->first == pattern) {
-        compiled_.splice(compiled_.begin(), compiled_, it);
-        return compiled_.begin();
-      }
-    }
-    return compiled_.end();
-  }
-
-  void keepCompiled(const std::u16string& pattern, RegexPtr re) {
-    if (findCompiled(pattern) != compiled_.end()) return;
-    compiled_.emplace_front(pattern, std::move(re));
-    if (compiled_.size() > kCompiledKept) compiled_.pop_back();
-  }
-
-  void rememberSlow(const std::u16string& pattern) {
-    if (!slow_.insert(pattern).second) return;
-    slowOrder_.push_back(pattern);
-    if (slowOrder_.size() > kSlowKept) {
-      slow_.erase(slowOrder_.front());
-      slowOrder_.erase(slowOrder_.begin());
-    }
-  }
-
-  void forgetSlow(const std::u16string& pattern) {
-    if (!slow_.erase(pattern)) return;
-    slowOrder_.remove(pattern);
   }
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::unique_ptr<Worker>> workers_;  // never shrinks: threads do not end
-  Compiled compiled_;
-  std::unordered_set<std::u16string> slow_;
-  std::list<std::u16string> slowOrder_;           // oldest first
-  std::map<std::u16string, PredicateHold> held_;  // testing: evaluations held on their thread
+  std::condition_variable changed_;  // a job ended, a hold was released, ICU was left
+  bool warmedUp_ = false;
+  bool forking_ = false;
+  int insideIcu_ = 0;
+  std::set<JobPtr> jobs_;  // evaluations that have a thread
+  std::unordered_set<std::u16string> givenUp_;
+  std::list<std::u16string> givenUpOrder_;   // oldest first
+  std::unordered_set<std::u16string> held_;  // testing: evaluations held on their thread
 };
 
-// The process's matcher, made on first use. Matchers are never destroyed:
-// a thread may still be stopping an evaluation when the process exits, and a
-// child of fork() keeps the one it inherited, unused, beside its own.
+// The process's matcher, made when the library is loaded, so that no fork()
+// can find it half made. Matchers are never destroyed: a thread may still be
+// stopping an evaluation when the process exits, and a child of fork() keeps
+// the one it inherited, locked and unused, beside its own.
 std::atomic<Matcher*> current{nullptr};
-std::vector<Matcher*>* leftBehind = nullptr;
 
-void prepareFork() {
-  if (Matcher* m = current.load()) m->lockForFork();
-}
+void prepareFork() { current.load()->prepareFork(); }
+void parentAfterFork() { current.load()->parentAfterFork(); }
+void childAfterFork() { current.store(current.load()->childAfterFork()); }
 
-void parentAfterFork() {
-  if (Matcher* m = current.load()) m->unlockAfterFork();
-}
+[[maybe_unused]] const bool installed = [] {
+  current.store(new Matcher());
+  pthread_atfork(prepareFork, parentAfterFork, childAfterFork);
+  return true;
+}();
 
-void childAfterFork() {
-  Matcher* inherited = current.load();
-  if (!inherited) return;
-  auto* fresh = new Matcher();
-  inherited->handOverTo(*fresh);
-  if (!leftBehind) leftBehind = new std::vector<Matcher*>();
-  leftBehind->push_back(inherited);  // its lock stays taken; nothing uses it
-  current.store(fresh);
-}
-
-Matcher& matcher() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    warmUpIcu();
-    current.store(new Matcher());
-    pthread_atfork(prepareFork, parentAfterFork, childAfterFork);
-  });
-  return *current.load();
-}
+Matcher& matcher() { return *current.load(); }
 
 }  // namespace
+
+bool runsOnCallersThread(const std::u16string& pattern, size_t textLength) {
+  return textLength <= kLongestPlainText && isPlain(pattern);
+}
 
 Result matchWholeText(const std::u16string& pattern, const std::u16string& text) {
   if (pattern.size() > kLongestPattern) {
@@ -456,11 +435,6 @@ long PredicateStopsForTesting(PredicateStop reason) {
 
 void PredicateResetStopsForTesting() {
   for (auto& s : bounded_match::stops) s.store(0);
-  bounded_match::longestNs.store(0);
-}
-
-std::chrono::nanoseconds PredicateLongestEvaluationForTesting() {
-  return std::chrono::nanoseconds(bounded_match::longestNs.load());
 }
 
 bool PredicateWaitUntilIdleForTesting(std::chrono::milliseconds timeout) {
@@ -480,10 +454,19 @@ void PredicateSetLimitsForTesting(const PredicateLimits& limits) {
   bounded_match::waitCapNs.store(limits.waitCap.count());
 }
 
-void PredicateHoldPatternForTesting(const std::string& pattern, PredicateHold how) {
-  std::u16string units;
-  if (NSConvertFromUTF8(pattern.data(), pattern.size(), &units)) matcher().hold(units, how);
+namespace {
+std::u16string units(const std::string& utf8) {
+  std::u16string out;
+  NSConvertFromUTF8(utf8.data(), utf8.size(), &out);
+  return out;
 }
+}  // namespace
+
+bool PredicateRunsOnCallersThreadForTesting(const std::string& pattern, size_t textLength) {
+  return bounded_match::runsOnCallersThread(units(pattern), textLength);
+}
+
+void PredicateHoldPatternForTesting(const std::string& pattern) { matcher().hold(units(pattern)); }
 
 void PredicateReleaseHeldForTesting() { matcher().releaseHeld(); }
 
@@ -491,4 +474,4 @@ void PredicateForgetPatternsForTesting() { matcher().forgetPatterns(); }
 
 size_t PredicateThreadsForTesting() { return matcher().threads(); }
 
-size_t PredicateStoppingForTesting() { return matcher().stoppingNow(); }
+size_t PredicateStoppingForTesting() { return matcher().stopping(); }

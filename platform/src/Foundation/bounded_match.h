@@ -1,29 +1,32 @@
 // Whole-text matching of an ICU regular expression with bounded work, behind
-// the predicate's MATCHES. Every evaluation runs on a matching thread of the
-// process under these limits:
-//   - ICU's work limit (its time limit, counted in units of 10,000
-//     backtracking steps) and ICU's backtracking stack limit;
-//   - a processor-time budget per evaluation, since ICU looks at its work
-//     limit only every 10,000 backtracking steps and never while compiling:
-//     past the budget the caller is answered at once and the thread stops the
-//     match at ICU's next check (compiling cannot be stopped, so a pattern
-//     longer than kLongestPattern is not compiled at all); on a busy machine
-//     an evaluation that has used half its budget once the whole budget has
-//     passed in real time is given up too.
-// A pattern harms only its own evaluations:
-//   - a thread still stopping an evaluation that went over its budget takes
-//     no new one; the next evaluation gets another thread, with at most
-//     kMaxStopping threads stopping at once;
-//   - a pattern given up on is answered at once, without being compiled
-//     again, while its thread stops it, and for good if its compiling alone
-//     took the whole budget (a slow text or a busy machine says nothing of
-//     the pattern);
-//   - a pattern that compiled within its budget is kept compiled, so its
-//     later evaluations compile nothing; while kMaxStopping threads are
-//     stopping, only such patterns are evaluated and any other is refused.
-// ICU's one-time set-up runs before the first evaluation's budget starts.
-// Evaluations from several threads run side by side. A child process made by
-// fork() starts its own matching threads on first use.
+// the predicate's MATCHES. The pattern is the unit of cost, and an evaluation
+// takes one of two ways, chosen from the pattern and the text's length alone:
+//   - A plain pattern (at most kLongestPlainPattern units, with none of the
+//     constructs whose compiling or single steps can be costly: property and
+//     name classes, POSIX classes, flag groups, comments, word and grapheme
+//     boundaries, back references, quoted runs) on a text of at most
+//     kLongestPlainText units runs on the caller's thread under ICU's work
+//     and stack limits alone. ICU counts a step at every backtracking point
+//     and every pass of a counted loop, and between two counted steps a plain
+//     pattern does at most some work per pattern unit and text unit, so the
+//     work limit, scaled down for long patterns on long texts, bounds the
+//     whole evaluation. No clock takes part: whether it is answered depends
+//     on the pattern and the text only, and a busy or stalled machine makes
+//     it late, never wrong. Every pattern a page sets for a password box, and
+//     every one the control builds itself, is plain.
+//   - Any other pattern runs on a thread of its own, started for that
+//     evaluation, under ICU's limits, a processor-time budget and a cap on
+//     the caller's wait. When either runs out first the caller is answered at
+//     once and the pattern is given up on for good: every later evaluation of it is refused without a thread,
+//     and the thread stops the match at ICU's next check (or once its
+//     compiling is done). Threads are started for nothing else, so they
+//     number at most the evaluations waited for plus those of the given-up
+//     patterns still being stopped.
+// Nothing one evaluation does changes how another pattern is answered: there
+// is no shared pool, no cap shared between patterns and no compiled pattern
+// kept. fork() waits until no thread is inside ICU, so a child finds ICU's
+// locks and caches whole; it keeps the patterns given up on and starts
+// threads of its own.
 #pragma once
 
 #include <unicode/utypes.h>
@@ -35,8 +38,9 @@ namespace bounded_match {
 
 // Longest pattern compiled, in UTF-16 units.
 constexpr size_t kLongestPattern = 2048;
-// Threads that may be stopping an evaluation that went over its budget.
-constexpr size_t kMaxStopping = 4;
+// Longest plain pattern and longest text it runs on at the caller's thread.
+constexpr size_t kLongestPlainPattern = 128;
+constexpr size_t kLongestPlainText = 256;
 
 struct Result {
   enum Kind {
@@ -48,12 +52,17 @@ struct Result {
   UErrorCode status;
 };
 
+// Whether the evaluation runs on the caller's thread, under ICU's limits
+// alone (see above).
+bool runsOnCallersThread(const std::u16string& pattern, size_t textLength);
+
 // Whether the whole text matches the pattern. A match stopped by a limit or
-// refused gives kMatchFailed with U_REGEX_TIME_OUT (work limit, budget, a
-// pattern given up on as above, refused while kMaxStopping threads are
-// stopping) or U_REGEX_STACK_OVERFLOW; a pattern longer than kLongestPattern
-// gives kOpenFailed with U_REGEX_PATTERN_TOO_BIG. The thread's copy of the
-// text is wiped when the evaluation ends.
+// refused gives kMatchFailed with U_REGEX_TIME_OUT (the work limit, the
+// budget, a pattern given up on before) or U_REGEX_STACK_OVERFLOW; a pattern
+// longer than kLongestPattern gives kOpenFailed with U_REGEX_PATTERN_TOO_BIG;
+// a thread that cannot be started gives kMatchFailed with
+// U_INTERNAL_PROGRAM_ERROR. A copy of the text made for a thread is wiped
+// when the evaluation ends.
 Result matchWholeText(const std::u16string& pattern, const std::u16string& text);
 
 }  // namespace bounded_match
