@@ -223,6 +223,12 @@ NSString* NSString::substringWithRange(NSRange range) const {
 
 NSMutableString* NSMutableString::string() { return NSAutorelease(new NSMutableString()); }
 
+namespace {
+// The text of a nil string. Named, so that `other ? other->units() : kNoUnits`
+// refers to the other string's units instead of making an unwiped copy.
+const std::u16string kNoUnits;
+}  // namespace
+
 void NSMutableString::splice(NSUInteger location, NSUInteger length, const std::u16string& with) {
   const std::u16string& old = units_;
   location = std::min<NSUInteger>(location, old.size());
@@ -237,7 +243,7 @@ void NSMutableString::splice(NSUInteger location, NSUInteger length, const std::
 }
 
 void NSMutableString::setString(const NSString* other) {
-  splice(0, units_.size(), other ? other->units() : std::u16string());
+  splice(0, units_.size(), other ? other->units() : kNoUnits);
 }
 
 void NSMutableString::appendString(const NSString* other) {
@@ -251,10 +257,10 @@ void NSMutableString::insertString(const NSString* other, NSUInteger index) {
 
 void NSMutableString::deleteCharactersInRange(NSRange range) {
   if (range.location > units_.size()) return;
-  splice(range.location, range.length, std::u16string());
+  splice(range.location, range.length, kNoUnits);
 }
 
 void NSMutableString::replaceCharactersInRange(NSRange range, const NSString* other) {
   if (range.location > units_.size()) return;
-  splice(range.location, range.length, other ? other->units() : std::u16string());
+  splice(range.location, range.length, other ? other->units() : kNoUnits);
 }

@@ -230,14 +230,19 @@ TEST_P(ProcessMemory, HoldsNoSecret) {
   EXPECT_EQ(probe.finish(), 0);
   OPENSSL_cleanse(&password[0], password.size());
 
+  // "found ..." lines are failures; "planted <needle> <where> seen|missed"
+  // one per planted copy.
   std::istringstream lines(report);
   std::string line;
   size_t planted = 0;
   while (std::getline(lines, line)) {
     EXPECT_NE(line.rfind("found ", 0), 0u) << line;
-    if (line.rfind("planted ", 0) == 0 && line.rfind("planted scanned", 0) != 0) {
+    std::istringstream words(line);
+    std::string first, needle, where, verdict;
+    if (words >> first >> needle >> where >> verdict && first == "planted" &&
+        (verdict == "seen" || verdict == "missed")) {
       ++planted;
-      EXPECT_EQ(line.substr(line.size() - 5), " seen") << line;
+      EXPECT_EQ(verdict, "seen") << line;
     }
   }
   EXPECT_EQ(planted, secrets.size() + 2)
