@@ -130,7 +130,16 @@ class Probe {
     std::vector<char*> argv{const_cast<char*>(SPC_MEMORY_PROBE)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, SPC_MEMORY_PROBE, &actions, nullptr, argv.data(), environ) != 0)
+    // The browser binds every library at load, as the module and platform/
+    // do by their own link flags: a system library that binds lazily (cairo,
+    // libcrypto) saves the vector registers on the stack at its first call
+    // through each PLT slot, whatever they held last, which no code of the
+    // control can prevent (README, security).
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(const_cast<char*>("LD_BIND_NOW=1"));
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, SPC_MEMORY_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toProbe[0]);
