@@ -5,7 +5,8 @@
 //   memory_probe rsa|sm2 ca|cg session|refused
 //
 // It embeds one control through the host (the module loaded with dlopen, as a
-// browser loads it), runs get_output37, types the password, sets input4 (a
+// browser loads it) with an input pattern and a whole-password pattern, runs
+// get_output37, types the password, sets input4 (a
 // whole session also runs get_output2 and get_output1), and searches: with the
 // control alive, then after NPP_Destroy (the password too), then once more
 // with a copy of every needle planted in the heap, one on the stack and one
@@ -378,6 +379,9 @@ int main(int argc, char** argv) {
   control->setProperty("input0", host::Variant::int32(rsa ? 1 : 0));
   control->setProperty("input9", host::Variant::string(input9));
   control->setProperty("input1", host::Variant::string(input1));
+  // Patterns, so the matcher sees the password as it is typed and encrypted.
+  control->setProperty("input2", host::Variant::string("[!-~]*"));
+  control->setProperty("input3", host::Variant::string("[!-~]{8,}"));
 
   if (!probe::writeFrame(1, stringResult(*control, "get_output37"))) return fail("test went away");
   std::string input4;
