@@ -26,10 +26,12 @@ namespace probe {
 // control holds by right: they are looked for only once it is gone.
 constexpr char kPasswordPrefix[] = "password";
 
-inline bool writeAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
+// Calls io (read or write) until size bytes have passed; false at an end or
+// an error.
+template <typename Byte, typename Io>
+bool transferAll(Io io, int fd, Byte* p, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
+    const ssize_t n = io(fd, p, size);
     if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
@@ -37,15 +39,12 @@ inline bool writeAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+inline bool writeAll(int fd, const void* data, size_t size) {
+  return transferAll(::write, fd, static_cast<const char*>(data), size);
+}
+
 inline bool readAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return transferAll(::read, fd, static_cast<char*>(data), size);
 }
 
 inline bool writeFrame(int fd, const std::string& bytes) {
