@@ -9,6 +9,7 @@
 #include "CoreGraphics/CGContext.h"
 #include "Foundation/NSException.h"
 #include "Foundation/NSString.h"
+#include "common/owned.h"
 #include "entry/RegExpExtensions.h"
 #include "entry/strength_results.h"
 #include "plugin/EditNPObject.h"
@@ -238,6 +239,7 @@ void drawEditBox(NPP npp, NPCocoaEvent* event) {
   CGContextFillRect(ctx, CGRectMake(0, 0, w, h));
 
   std::string shown;
+  spc::WipeOnExit wipeShown(shown);  // the password itself in plain-text mode
   if (record->editBuffer) {
     shown = isPlainText(record->scriptObject) ? std::string(record->editBuffer->UTF8String())
                                               : std::string(record->editBuffer->length(), '*');

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/owned.h"
+
 namespace {
 
 bool isDigitByte(unsigned char b) { return b >= '0' && b <= '9'; }
@@ -48,6 +50,7 @@ int32_t isSimplePattern(std::string_view text) {
   if (text.empty()) return 1;
   if (text.size() > 8) return 0;
   std::string lowered(text);
+  spc::WipeOnExit wipe(lowered);  // a copy of the password
   for (char& ch : lowered) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   }

@@ -43,10 +43,15 @@ std::string rsaPublicEncryptFull(RSA* key, const std::string& message, int paddi
   return out;
 }
 
-BIGNUM* hexToBn(const char* hex) {
-  BIGNUM* bn = nullptr;
-  if (!hex || BN_hex2bn(&bn, hex) == 0) return nullptr;
-  return bn;
+// A number read from hex text into secure storage (BN_FLG_SECURE). OpenSSL
+// carries the flag into every copy it makes of a key's private numbers, the
+// parameter block that hands a legacy key to its provider included, and
+// clears each such copy before it frees it.
+BIGNUM* secretHexToBn(const char* hex) {
+  spc::SecretBnPtr bn(BN_secure_new());
+  BIGNUM* out = bn.get();
+  if (!out || !hex || BN_hex2bn(&out, hex) == 0) return nullptr;
+  return bn.release();
 }
 
 // The text up to its first zero byte (as a C string reads it) is one or more
@@ -108,7 +113,8 @@ std::string rsaDecryptWithKeyParts(const char* n, const char* e, const char* p, 
   if (ciphertext.empty() || ciphertext.size() > 1024) return std::string();
   spc::RsaPtr rsa(RSA_new());
   if (!rsa) return std::string();
-  spc::SecretBnPtr bn(hexToBn(n)), be(hexToBn(e)), bp(hexToBn(p)), bq(hexToBn(q)), bd(hexToBn(d));
+  spc::SecretBnPtr bn(secretHexToBn(n)), be(secretHexToBn(e)), bp(secretHexToBn(p)),
+      bq(secretHexToBn(q)), bd(secretHexToBn(d));
   if (!bn || !be || !bp || !bq || !bd) return std::string();
   if (!RSA_set0_key(rsa.get(), bn.get(), be.get(), bd.get())) return std::string();
   bn.release(), be.release(), bd.release();  // now owned by the key
@@ -153,7 +159,7 @@ std::string sm2DecryptWithPrivateHex(const char* privateHex, const std::string& 
   constexpr size_t kPlainCapacity = 2048;
   constexpr size_t kCiphertextLimit = 65 + 32 + kPlainCapacity;
   if (!privateHex || !*privateHex || ciphertext.empty()) return std::string();
-  spc::SecretBnPtr scalar(hexToBn(privateHex));
+  spc::SecretBnPtr scalar(secretHexToBn(privateHex));
   if (!scalar) return std::string();
 
   std::string plain;

@@ -1,9 +1,11 @@
 #include "Foundation/NSString.h"
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -40,10 +42,21 @@ void appendUTF8(std::string* out, char32_t cp) {
   }
 }
 
+template <typename Char>
+void wipeWhole(std::basic_string<Char>& text) {
+  text.resize(text.capacity());  // never reallocates
+  OPENSSL_cleanse(&text[0], text.size() * sizeof(Char));
+  text.clear();
+}
+
 }  // namespace
 
+void NSWipeString(std::u16string& text) { wipeWhole(text); }
+void NSWipeString(std::string& text) { wipeWhole(text); }
+
 bool NSConvertFromUTF8(const char* bytes, size_t length, std::u16string* out) {
-  out->clear();
+  NSWipeString(*out);
+  out->reserve(length);  // a UTF-8 sequence of n bytes gives at most n units
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t i = 0;
   while (i < length) {
@@ -83,7 +96,7 @@ bool NSConvertFromUTF8(const char* bytes, size_t length, std::u16string* out) {
 
 std::string NSConvertToUTF8(const std::u16string& units) {
   std::string out;
-  out.reserve(units.size());
+  out.reserve(3 * units.size());  // at most 3 bytes per unit
   for (size_t i = 0; i < units.size(); ++i) {
     char32_t cp = units[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
@@ -101,6 +114,7 @@ std::string NSConvertToUTF8(const std::u16string& units) {
 NSString* NSString::initWithUTF8String(const char* text) {
   if (!text) return nullptr;
   std::u16string units;
+  NSWipeOnExit scrub(units);
   if (!NSConvertFromUTF8(text, std::strlen(text), &units)) return nullptr;
   return new NSString(std::move(units));
 }
@@ -113,6 +127,8 @@ NSString* NSString::initWithBytes(const void* bytes, NSUInteger length, NSString
   if (!bytes && length) return nullptr;
   const auto* p = static_cast<const unsigned char*>(bytes);
   std::u16string units;
+  NSWipeOnExit scrub(units);
+  units.reserve(length);  // one unit per byte at most
   switch (encoding) {
     case NSUTF8StringEncoding:
       if (!NSConvertFromUTF8(static_cast<const char*>(bytes), length, &units)) return nullptr;
@@ -149,21 +165,30 @@ NSString* NSString::stringWithFormat(const char* format, ...) {
   va_copy(copy, args);
   int n = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
-  std::vector<char> buffer(n > 0 ? n + 1 : 1, '\0');
-  if (n > 0) std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  std::string buffer(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  NSWipeOnExit scrubBuffer(buffer);
+  if (n > 0) std::vsnprintf(&buffer[0], buffer.size() + 1, format, args);
   va_end(args);
   std::u16string units;
-  if (!NSConvertFromUTF8(buffer.data(), n > 0 ? n : 0, &units)) {
+  NSWipeOnExit scrub(units);
+  if (!NSConvertFromUTF8(buffer.data(), buffer.size(), &units)) {
     // Bytes that are not UTF-8 come through one unit per byte.
-    units.clear();
-    for (int i = 0; i < n; ++i) units.push_back(static_cast<unsigned char>(buffer[i]));
+    NSWipeString(units);
+    units.reserve(buffer.size());
+    for (char c : buffer) units.push_back(static_cast<unsigned char>(c));
   }
   return NSAutorelease(new NSString(std::move(units)));
 }
 
+NSString::~NSString() {
+  NSWipeString(units_);
+  NSWipeString(utf8_);
+}
+
 const char* NSString::UTF8String() const {
   if (!utf8Valid_) {
-    utf8_ = NSConvertToUTF8(units_);
+    NSWipeString(utf8_);
+    utf8_ = NSConvertToUTF8(units_);  // moved in: the result's buffer becomes utf8_'s
     utf8Valid_ = true;
   }
   return utf8_.c_str();
@@ -198,30 +223,44 @@ NSString* NSString::substringWithRange(NSRange range) const {
 
 NSMutableString* NSMutableString::string() { return NSAutorelease(new NSMutableString()); }
 
+namespace {
+// The text of a nil string. Named, so that `other ? other->units() : kNoUnits`
+// refers to the other string's units instead of making an unwiped copy.
+const std::u16string kNoUnits;
+}  // namespace
+
+void NSMutableString::splice(NSUInteger location, NSUInteger length, const std::u16string& with) {
+  const std::u16string& old = units_;
+  location = std::min<NSUInteger>(location, old.size());
+  length = std::min<NSUInteger>(length, old.size() - location);
+  std::u16string fresh;
+  fresh.reserve(old.size() - length + with.size());
+  fresh.append(old, 0, location).append(with).append(old, location + length, std::u16string::npos);
+  NSWipeString(units_);
+  units_.swap(fresh);  // fresh leaves with the cleared buffer
+  NSWipeString(utf8_);
+  utf8Valid_ = false;
+}
+
 void NSMutableString::setString(const NSString* other) {
-  units_ = other ? other->units() : std::u16string();
-  changed();
+  splice(0, units_.size(), other ? other->units() : kNoUnits);
 }
 
 void NSMutableString::appendString(const NSString* other) {
-  if (other) units_ += other->units();
-  changed();
+  if (other) splice(units_.size(), 0, other->units());
 }
 
 void NSMutableString::insertString(const NSString* other, NSUInteger index) {
   if (!other || index > units_.size()) return;
-  units_.insert(index, other->units());
-  changed();
+  splice(index, 0, other->units());
 }
 
 void NSMutableString::deleteCharactersInRange(NSRange range) {
   if (range.location > units_.size()) return;
-  units_.erase(range.location, range.length);
-  changed();
+  splice(range.location, range.length, kNoUnits);
 }
 
 void NSMutableString::replaceCharactersInRange(NSRange range, const NSString* other) {
   if (range.location > units_.size()) return;
-  units_.replace(range.location, range.length, other ? other->units() : std::u16string());
-  changed();
+  splice(range.location, range.length, other ? other->units() : kNoUnits);
 }

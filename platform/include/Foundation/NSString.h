@@ -1,6 +1,9 @@
 // Immutable and mutable strings, held as UTF-16 units as Foundation holds them.
 //
-// length() counts UTF-16 units. UTF8String() returns the UTF-8 form, valid
+// A string may hold a password, so its storage is cleared before it is freed
+// or reused: the UTF-16 units and the UTF-8 form when the string goes, the old
+// units whenever a mutable string changes, and every work copy the
+// conversions below make. length() counts UTF-16 units. UTF8String() returns the UTF-8 form, valid
 // while the string lives and is not changed. Factory functions named
 // string... return autoreleased objects; init... constructors return one owned
 // reference (use `new` and release()).
@@ -34,7 +37,8 @@ enum : NSStringEncoding {
 class NSString : public NSObject {
  public:
   NSString() = default;
-  explicit NSString(std::u16string units) : units_(std::move(units)) {}
+  explicit NSString(const std::u16string& units) : units_(units) {}
+  explicit NSString(std::u16string&& units) : units_(std::move(units)) {}
 
   // Returns nullptr (and makes nothing) for bytes that are not valid UTF-8.
   static NSString* initWithUTF8String(const char* text);
@@ -61,6 +65,8 @@ class NSString : public NSObject {
   const std::u16string& units() const { return units_; }
 
  protected:
+  ~NSString() override;
+
   std::u16string units_;
   mutable std::string utf8_;
   mutable bool utf8Valid_ = false;
@@ -69,7 +75,7 @@ class NSString : public NSObject {
 class NSMutableString : public NSString {
  public:
   NSMutableString() = default;
-  explicit NSMutableString(std::u16string units) : NSString(std::move(units)) {}
+  explicit NSMutableString(std::u16string&& units) : NSString(std::move(units)) {}
   static NSMutableString* string();  // autoreleased, empty
 
   void setString(const NSString* other);
@@ -79,10 +85,35 @@ class NSMutableString : public NSString {
   void replaceCharactersInRange(NSRange range, const NSString* other);
 
  private:
-  void changed() { utf8Valid_ = false; }
+  // Puts with in place of the units of range (clipped to the text), in a
+  // fresh buffer; the old one is cleared before it goes.
+  void splice(NSUInteger location, NSUInteger length, const std::u16string& with);
 };
 
 // UTF-8 <-> UTF-16 conversions used by the string classes. fromUTF8 answers
-// false for malformed input.
+// false for malformed input. Each sizes its result once, so no grown-out
+// buffer is left behind; fromUTF8 clears what out held before.
 bool NSConvertFromUTF8(const char* bytes, size_t length, std::u16string* out);
 std::string NSConvertToUTF8(const std::u16string& units);
+
+// Clears a string's whole buffer (its capacity, so characters past its end go
+// too) and empties it; the buffer stays allocated for reuse.
+void NSWipeString(std::u16string& text);
+void NSWipeString(std::string& text);
+
+// Clears a work string with NSWipeString when the scope ends, on every way out.
+class NSWipeOnExit {
+ public:
+  explicit NSWipeOnExit(std::u16string& text) : units_(&text) {}
+  explicit NSWipeOnExit(std::string& text) : bytes_(&text) {}
+  ~NSWipeOnExit() {
+    if (units_) NSWipeString(*units_);
+    if (bytes_) NSWipeString(*bytes_);
+  }
+  NSWipeOnExit(const NSWipeOnExit&) = delete;
+  NSWipeOnExit& operator=(const NSWipeOnExit&) = delete;
+
+ private:
+  std::u16string* units_ = nullptr;
+  std::string* bytes_ = nullptr;
+};

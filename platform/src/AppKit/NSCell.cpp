@@ -10,7 +10,7 @@ constexpr uint32_t kScrollable = 0x100;
 constexpr uint32_t kAlignmentShift = 12;
 constexpr uint32_t kAlignmentMask = 0x7u << kAlignmentShift;
 
-NSString* copyOf(const NSString* s) { return new NSString(s ? s->units() : std::u16string()); }
+NSString* copyOf(const NSString* s) { return s ? new NSString(s->units()) : new NSString(); }
 }  // namespace
 
 NSCell* NSCell::initTextCell(NSString* string) {

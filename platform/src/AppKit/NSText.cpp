@@ -71,8 +71,15 @@ BOOL NSText::resignFirstResponder() {
 }
 
 void NSText::proposeChange(NSRange range, const std::u16string& units) {
-  std::u16string proposed = text_->units();
-  proposed.replace(range.location, range.length, units);
+  // The work copies hold the text being typed: each is sized once and
+  // cleared before it goes.
+  const std::u16string& current = text_->units();
+  const size_t at = std::min<size_t>(range.location, current.size());
+  const size_t cut = std::min<size_t>(range.length, current.size() - at);
+  std::u16string proposed;
+  NSWipeOnExit wipe(proposed);
+  proposed.reserve(current.size() + units.size());
+  proposed.append(current, 0, at).append(units).append(current, at + cut, std::u16string::npos);
   NSRange proposedSelection = {range.location + units.size(), 0};
   NSFormatter* formatter = control_ ? control_->formatter() : nullptr;
   if (formatter) {
@@ -83,7 +90,8 @@ void NSText::proposeChange(NSRange range, const std::u16string& units) {
     if (!formatter->isPartialStringValid(&partial, &proposedSelection, original, selection_,
                                          &error))
       return;  // refused: the text stays as it was (AppKit beeps)
-    proposed = partial ? partial->units() : std::u16string();
+    NSWipeString(proposed);
+    if (partial) proposed = partial->units();
   }
   NSOwned<NSString> accepted(new NSString(proposed));
   text_->setString(accepted.get());
@@ -122,6 +130,8 @@ void NSText::keyDown(NSEvent* event) {
   // Command-key combinations are key equivalents, not text.
   if (event->modifierFlags() & NSCommandKeyMask) return;
   std::u16string typed;
+  NSWipeOnExit wipe(typed);
+  typed.reserve(event->characters()->length());  // never grows: no copy left behind
   auto flush = [&] {
     insertText(typed);
     typed.clear();
