@@ -12,16 +12,16 @@
 //     work limit, scaled down for long patterns on long texts, bounds the
 //     whole evaluation. No clock takes part: whether it is answered depends
 //     on the pattern and the text only, and a busy or stalled machine makes
-//     it late, never wrong. Every pattern a page sets for a password box, and
-//     every one the control builds itself, is plain.
+//     it late, never wrong. The patterns the control builds itself and the
+//     usual password rules of a page are plain.
 //   - Any other pattern runs on a thread of its own, started for that
 //     evaluation, under ICU's limits, a processor-time budget and a cap on
-//     the caller's wait. When either runs out first the caller is answered at
-//     once and the pattern is given up on for good: every later evaluation of it is refused without a thread,
-//     and the thread stops the match at ICU's next check (or once its
-//     compiling is done). Threads are started for nothing else, so they
-//     number at most the evaluations waited for plus those of the given-up
-//     patterns still being stopped.
+//     the caller's wait. When either runs out first the caller is answered
+//     at once and the pattern is given up on for good: every later
+//     evaluation of it is refused without a thread, and the thread stops the
+//     match at ICU's next check (or once its compiling is done). Threads are
+//     started for nothing else, so they number at most the evaluations
+//     waited for plus those of the given-up patterns still being stopped.
 // Nothing one evaluation does changes how another pattern is answered: there
 // is no shared pool, no cap shared between patterns and no compiled pattern
 // kept. fork() waits until no thread is inside ICU, so a child finds ICU's
