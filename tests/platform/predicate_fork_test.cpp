@@ -18,6 +18,22 @@ using namespace predicatetest;
 
 class PredicateFork : public hostile::IdleMatcher<::testing::Test> {};
 
+// The address sanitizer's runtime (as GCC 12 ships it) takes a lock of its own
+// while a thread starts or ends, and a child forked at that moment hangs in
+// its first new thread (2 children in 200 with a thread started and joined
+// over and over beside fork()); the C library's own fork() has no such gap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForkWhileThreadsComeAndGo = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kForkWhileThreadsComeAndGo = false;
+#else
+constexpr bool kForkWhileThreadsComeAndGo = true;
+#endif
+#else
+constexpr bool kForkWhileThreadsComeAndGo = true;
+#endif
+
 // Patterns whose compiling builds ICU's property sets (under ICU's own locks,
 // the first time) and the answers they give.
 const Ordinary kProperties[] = {
@@ -64,6 +80,9 @@ TEST_F(PredicateFork, ChildOfForkEvaluates) {
   const std::string hostilePattern = "(x+x+)+y";
   PredicateHoldPatternForTesting(hostilePattern);
   EXPECT_NE("", raisedReason(hostilePattern, "xx"));
+  // Its thread has started (no fork() while a thread starts, for the sake of
+  // the address sanitizer's runtime) and waits on the hold.
+  ASSERT_TRUE(PredicateWaitUntilParkedForTesting(1, std::chrono::seconds(30)));
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
@@ -91,6 +110,7 @@ TEST_F(PredicateFork, ChildOfForkEvaluates) {
 // that takes far longer than the budget, others evaluating property classes
 // over and over. Whenever fork() falls, child and grandchild answer rightly.
 TEST_F(PredicateFork, ForkWhileInsideIcu) {
+  if (!kForkWhileThreadsComeAndGo) GTEST_SKIP() << "the sanitizer's runtime does not follow it";
   EXPECT_NE("", raisedReason(hostile::slowToCompile(), "a"));  // its thread goes on compiling
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};

@@ -52,6 +52,9 @@ bool PredicateRunsOnCallersThreadForTesting(const std::string& pattern, size_t t
 // budget, and the pattern is given up on.
 void PredicateHoldPatternForTesting(const std::string& pattern);
 void PredicateReleaseHeldForTesting();
+// Waits until at least count threads have started and wait on a hold; false
+// when that takes longer than timeout.
+bool PredicateWaitUntilParkedForTesting(size_t count, std::chrono::milliseconds timeout);
 
 // Forgets which patterns were given up on.
 void PredicateForgetPatternsForTesting();

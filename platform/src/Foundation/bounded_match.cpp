@@ -214,6 +214,11 @@ class Matcher {
     return changed_.wait_for(lock, timeout, [&] { return jobs_.empty(); });
   }
 
+  bool waitUntilParked(size_t count, milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return parked_ >= count; });
+  }
+
   void hold(const std::u16string& pattern) {
     std::lock_guard<std::mutex> lock(mutex_);
     held_.insert(pattern);
@@ -336,7 +341,12 @@ class Matcher {
     }
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return !held_.count(job->pattern); });
+      if (held_.count(job->pattern)) {
+        ++parked_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_.count(job->pattern); });
+        --parked_;
+      }
     }
     Result result;
     {
@@ -391,6 +401,7 @@ class Matcher {
   std::unordered_set<std::u16string> givenUp_;
   std::list<std::u16string> givenUpOrder_;   // oldest first
   std::unordered_set<std::u16string> held_;  // testing: evaluations held on their thread
+  size_t parked_ = 0;                        // testing: threads waiting on a hold
 };
 
 // The process's matcher, made when the library is loaded, so that no fork()
@@ -469,6 +480,10 @@ bool PredicateRunsOnCallersThreadForTesting(const std::string& pattern, size_t t
 void PredicateHoldPatternForTesting(const std::string& pattern) { matcher().hold(units(pattern)); }
 
 void PredicateReleaseHeldForTesting() { matcher().releaseHeld(); }
+
+bool PredicateWaitUntilParkedForTesting(size_t count, std::chrono::milliseconds timeout) {
+  return matcher().waitUntilParked(count, timeout);
+}
 
 void PredicateForgetPatternsForTesting() { matcher().forgetPatterns(); }
 
