@@ -61,7 +61,7 @@ constexpr int kSanitizerScale = 1;
 #else
 constexpr int kSanitizerScale = 1;
 #endif
-constexpr nanoseconds kBudget = milliseconds(10) * kSanitizerScale;
+constexpr nanoseconds kBudget = milliseconds(8) * kSanitizerScale;
 constexpr nanoseconds kWaitCap = milliseconds(40) * kSanitizerScale;
 // Patterns given up on that are remembered. Past this the oldest whose
 // thread has stopped is forgotten; seen again, it is given up on again.
