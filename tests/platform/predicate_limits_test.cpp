@@ -219,6 +219,7 @@ TEST_F(PredicateLimits, ManyStoppingHarmNoOther) {
 }
 
 TEST_F(PredicateLimits, LongPatternIsNotCompiled) {
+  hostile::ScopedLimits only(hostile::onlyIcuLimits());  // the longest takes a thread
   const std::string longest(2048, 'a');
   EXPECT_EQ(YES, matches(longest, longest));
   const std::string reason = raisedReason(longest + "a", longest + "a");
