@@ -103,9 +103,10 @@ std::vector<Pattern> patterns() {
   std::vector<Pattern> out;
   for (size_t i = 0; i < hostile::kBacktrackingCount; ++i)
     out.push_back({hostile::patternName(i), hostile::kBacktracking[i]});
-  out.push_back({"SlowToCompile", hostile::slowToCompile()});
+  out.push_back({"OverBudget", hostile::kOverBudget});
+  out.push_back({"NearBudget", "(?i)[\\p{Cn}]+"});
   std::string boundaries = "(?:(?:";
-  while (boundaries.size() < 990) boundaries += "\\b";
+  while (boundaries.size() < 110) boundaries += "\\b";
   out.push_back({"WordBoundaries", boundaries + "){1000}){1000}z"});
   out.push_back({"AllClasses",
                  "(([\\x20-\\x2F\\x3A-\\x40\\x5B-\\x60\\x7B-\\x7E])|([0-9])|([a-z])|([A-Z]))*"});
@@ -113,14 +114,6 @@ std::vector<Pattern> patterns() {
 }
 
 long stopsNow(PredicateStop reason) { return PredicateStopsForTesting(reason); }
-
-void waitUntilIdle(benchmark::State& state) {
-  state.PauseTiming();
-  if (!PredicateWaitUntilIdleForTesting(std::chrono::seconds(30)))
-    state.SkipWithError("the matching thread did not finish");
-  PredicateForgetPatternsForTesting();
-  state.ResumeTiming();
-}
 
 // The host's browser, fresh, in the given drawing model; the matcher idle
 // and knowing no pattern.
@@ -131,8 +124,6 @@ host::Browser& freshBrowser(bool coreGraphics) {
   using host::Answer;
   browser.setCapabilities(coreGraphics ? Answer::kFalse : Answer::kTrue, Answer::kTrue,
                           Answer::kTrue, Answer::kFalse);
-  PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
-  PredicateForgetPatternsForTesting();
   return browser;
 }
 
@@ -198,34 +189,26 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
     const char* method = path == Path::kGetOutput5   ? "get_output5"
                          : path == Path::kGetOutput1 ? "get_output1"
                                                      : "get_output2";
-    double workLimit = 0, budget = 0, knownSlow = 0;
+    double workLimit = 0, costRule = 0;
     Latencies latencies;
     BusyLoops loops(busy);
     for (auto _ : state) {
       const long work0 = stopsNow(PredicateStop::kWorkLimit);
-      const long budget0 = stopsNow(PredicateStop::kTimeBudget);
-      const long known0 = stopsNow(PredicateStop::kKnownSlow);
+      const long cost0 = stopsNow(PredicateStop::kCostRule);
       strokeOrCall(control, keyStroke, method, latencies);
       workLimit += static_cast<double>(stopsNow(PredicateStop::kWorkLimit) - work0);
-      budget += static_cast<double>(stopsNow(PredicateStop::kTimeBudget) - budget0);
-      knownSlow += static_cast<double>(stopsNow(PredicateStop::kKnownSlow) - known0);
-      // Untimed: the threads of this call are done, and the pattern is new
-      // to the matcher again.
-      waitUntilIdle(state);
+      costRule += static_cast<double>(stopsNow(PredicateStop::kCostRule) - cost0);
       if (path == Path::kFormatter) {
         // Back to length - 1 letters for the next key stroke, untimed.
         state.PauseTiming();
         control.key(NPCocoaEventKeyDown, "\x7F", 51);
         control.key(NPCocoaEventKeyUp, "\x7F", 51);
-        PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
-        PredicateForgetPatternsForTesting();
         state.ResumeTiming();
       }
     }
     using benchmark::Counter;
     state.counters["work_limit"] = Counter(workLimit, Counter::kAvgIterations);
-    state.counters["budget"] = Counter(budget, Counter::kAvgIterations);
-    state.counters["known_slow"] = Counter(knownSlow, Counter::kAvgIterations);
+    state.counters["cost_rule"] = Counter(costRule, Counter::kAvgIterations);
     latencies.report(state);
   }
   browser.reset();
@@ -239,8 +222,6 @@ std::string textFor(const std::string& allowed, size_t length) {
 }
 
 void ordinary(benchmark::State& state, const std::string& pattern, const std::string& text) {
-  PredicateWaitUntilIdleForTesting(std::chrono::seconds(30));
-  PredicateForgetPatternsForTesting();
   PredicateResetStopsForTesting();
   double longest = 0, stopped = 0;
   NSAutoreleasePool pool;

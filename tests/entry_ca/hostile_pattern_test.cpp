@@ -1,6 +1,6 @@
-// A page's input pattern that the matcher cannot finish within its limits:
-// the field's formatter accepts the proposed text, as it does for a pattern it
-// cannot evaluate, and every key stroke comes back.
+// A page's input pattern that the matcher stops or refuses: the field's
+// formatter accepts the proposed text, as it does for a pattern it cannot
+// evaluate, and every key stroke comes back.
 #include <string>
 
 #include "ca_fixture.h"
@@ -10,10 +10,10 @@ namespace {
 
 using namespace keys;
 
-class HostileInputPattern : public hostile::OnlyIcuLimits<CoreAnimationTest>,
+class HostileInputPattern : public hostile::CountedStops<CoreAnimationTest>,
                             public ::testing::WithParamInterface<size_t> {};
 
-using HostileSlowPattern = hostile::OnlyBudget<CoreAnimationTest>;
+using HostileSlowPattern = hostile::CountedStops<CoreAnimationTest>;
 
 // Sixteen letters typed, then script sets the pattern: the next key stroke
 // and a deletion each stop at ICU's work limit and are accepted.
@@ -35,25 +35,23 @@ TEST_P(HostileInputPattern, FormatterAcceptsWhatTheWorkLimitStops) {
   EXPECT_EQ(before, text(control));
   EXPECT_EQ(rated(before), strength(control));
   EXPECT_EQ(2, PredicateStopsForTesting(PredicateStop::kWorkLimit));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kTimeBudget));
+  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kCostRule));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproducers, HostileInputPattern,
                          ::testing::Range<size_t>(0, hostile::kBacktrackingCount),
                          hostile::patternParamName);
 
-// A pattern whose compiling alone outlasts the time budget: the key stroke is
-// answered when the budget is spent, and the next one at once, the pattern
-// being known to go over it; both texts are accepted.
-TEST_F(HostileSlowPattern, FormatterAcceptsWhatTheTimeBudgetStops) {
-  host::Instance& control = embed({{"input2", hostile::slowToCompile()}});
+// A pattern whose compiling would outlast an evaluation's budget: the cost
+// rule refuses it at every key stroke, and both texts are accepted.
+TEST_F(HostileSlowPattern, FormatterAcceptsWhatTheCostRuleRefuses) {
+  host::Instance& control = embed({{"input2", hostile::kOverBudget}});
   control.focus(true);
   PredicateResetStopsForTesting();
   type(control, "xy");
   EXPECT_EQ("xy", text(control));
   EXPECT_EQ(rated("xy"), strength(control));
-  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kTimeBudget));
-  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kKnownSlow));
+  EXPECT_EQ(2, PredicateStopsForTesting(PredicateStop::kCostRule));
 }
 
 }  // namespace

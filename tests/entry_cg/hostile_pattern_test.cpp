@@ -1,4 +1,4 @@
-// A page's input pattern that the matcher cannot finish within its limits:
+// A page's input pattern that the matcher stops or refuses:
 // the drawn box's character test refuses the character, as it does for a
 // pattern it cannot evaluate, and every key stroke comes back.
 #include <string>
@@ -9,10 +9,10 @@
 namespace cgbox {
 namespace {
 
-class HostileInputPattern : public hostile::OnlyIcuLimits<CgBoxTest>,
+class HostileInputPattern : public hostile::CountedStops<CgBoxTest>,
                             public ::testing::WithParamInterface<size_t> {};
 
-using HostileSlowPattern = hostile::OnlyBudget<CgBoxTest>;
+using HostileSlowPattern = hostile::CountedStops<CgBoxTest>;
 
 // Sixteen 'A' typed, then script sets the pattern: the next keys are refused
 // and the box keeps its text. The character is tested alone, and one of the
@@ -31,23 +31,22 @@ TEST_P(HostileInputPattern, CharacterTestRefuses) {
   EXPECT_EQ(caret(control), static_cast<int32_t>(before.size()));
   const long expected = pattern == hostile::kOnOneCharacter ? 3 : 0;
   EXPECT_EQ(expected, PredicateStopsForTesting(PredicateStop::kWorkLimit));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kTimeBudget));
+  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kCostRule));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproducers, HostileInputPattern,
                          ::testing::Range<size_t>(0, hostile::kBacktrackingCount),
                          hostile::patternParamName);
 
-// A pattern whose compiling alone outlasts the time budget: refused, and the
-// next key refused at once, the pattern being known to go over it.
-TEST_F(HostileSlowPattern, CharacterTestRefusesWhatTheTimeBudgetStops) {
-  host::Instance control(embed({{"input2", hostile::slowToCompile()}}));
+// A pattern whose compiling would outlast an evaluation's budget: the cost
+// rule refuses it at every key, and the box refuses the keys.
+TEST_F(HostileSlowPattern, CharacterTestRefusesWhatTheCostRuleRefuses) {
+  host::Instance control(embed({{"input2", hostile::kOverBudget}}));
   control.setWindow(0, 0, kWidth, kHeight);
   PredicateResetStopsForTesting();
   type(control, "xy");
   EXPECT_EQ(text(control), "");
-  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kTimeBudget));
-  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kKnownSlow));
+  EXPECT_EQ(2, PredicateStopsForTesting(PredicateStop::kCostRule));
 }
 
 }  // namespace

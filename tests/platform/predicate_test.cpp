@@ -2,15 +2,12 @@
 
 #include "Foundation/NSException.h"
 #include "Foundation/NSPredicate.h"
-#include "tests/support/hostile_patterns.h"
 
 namespace {
 
 NSString* S(const char* utf8) { return NSString::stringWithUTF8String(utf8); }
 
 TEST(NSPredicate, MatchesTheWholeTextWithIcu) {
-  // A property class takes a thread of its own: only ICU's limits here.
-  hostile::ScopedLimits only(hostile::onlyIcuLimits());
   NSAutoreleasePool pool;
   struct Case {
     const char* pattern;

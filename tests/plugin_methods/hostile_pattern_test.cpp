@@ -1,5 +1,5 @@
-// A page's whole-password pattern (input3) that the matcher cannot finish
-// within its limits: the test counts as passed and the mismatch value stays,
+// A page's whole-password pattern (input3) that the matcher stops or
+// refuses: the test counts as passed and the mismatch value stays,
 // so get_output5 answers the stored value and get_output1 and get_output2
 // encrypt as if the text matched; every call comes back.
 #include <string>
@@ -13,11 +13,11 @@ namespace {
 
 using host::Variant;
 
-class HostilePasswordPattern : public hostile::OnlyIcuLimits<MethodsTest>,
+class HostilePasswordPattern : public hostile::CountedStops<MethodsTest>,
                                public ::testing::WithParamInterface<std::tuple<Model, size_t>> {
  protected:
   void SetUp() override {
-    hostile::OnlyIcuLimits<MethodsTest>::SetUp();
+    hostile::CountedStops<MethodsTest>::SetUp();
     useModel(std::get<0>(GetParam()));
   }
   static long workLimitStops() { return PredicateStopsForTesting(PredicateStop::kWorkLimit); }
@@ -59,7 +59,7 @@ TEST_P(HostilePasswordPattern, WholePasswordTestCountsAsPassed) {
   EXPECT_EQ(expected2.value.asString(), r2.value.asString());
   EXPECT_EQ(4, workLimitStops());
   EXPECT_EQ(1, object(*control)->patternMismatch.value.intValue);
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kTimeBudget));
+  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kCostRule));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,21 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
              hostile::patternName(std::get<1>(caseInfo.param));
     });
 
-class HostileSlowPattern : public hostile::OnlyBudget<MethodsInBothModels> {};
+class HostileSlowPattern : public hostile::CountedStops<MethodsInBothModels> {};
 
-// A whole-password pattern whose compiling alone outlasts the time budget:
-// get_output5 answers the stored value when the budget is spent, and
-// get_output2 encrypts at once, the pattern being known to go over it.
-TEST_P(HostileSlowPattern, WholePasswordTestPassesWhatTheTimeBudgetStops) {
-  auto control = embed({{"input3", hostile::slowToCompile()}});
+// A whole-password pattern whose compiling would outlast an evaluation's
+// budget: the cost rule refuses it, get_output5 answers the stored value and
+// get_output2 encrypts.
+TEST_P(HostileSlowPattern, WholePasswordTestPassesWhatTheCostRuleRefuses) {
+  auto control = embed({{"input3", hostile::kOverBudget}});
   type(*control, "abc");
   object(*control)->patternMismatch.value.intValue = 1;
   PredicateResetStopsForTesting();
   EXPECT_EQ(1, intOf(*control, "get_output5"));
-  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kTimeBudget));
+  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kCostRule));
   host::ScriptResult r2 = control->invoke("get_output2");
   EXPECT_TRUE(r2.value.isString());
-  EXPECT_EQ(1, PredicateStopsForTesting(PredicateStop::kKnownSlow));
+  EXPECT_EQ(2, PredicateStopsForTesting(PredicateStop::kCostRule));
   EXPECT_EQ(1, object(*control)->patternMismatch.value.intValue);
 }
 

@@ -69,27 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(caseInfo.param.name);
     });
 
-// The control's own check runs no page pattern: with the matcher giving up on
-// the hex pattern at every evaluation (held by the test seam), the forms
-// still come apart as above.
-class ClassifyWithoutMatcher : public hostile::IdleMatcher<::testing::Test> {};
-
-TEST_F(ClassifyWithoutMatcher, NeedsNoPatternMatcher) {
-  const char kHex[] = "^[A-Fa-f0-9][A-Fa-f0-9]*$";
-  PredicateHoldPatternForTesting(kHex);
+// The control's own check runs no page pattern: hex texts far longer than
+// the matcher evaluates come apart as above.
+TEST(ClassifyWithoutMatcher, NeedsNoPatternMatcher) {
+  const std::string longHex = std::string(600, 'a') + "0F";
   {
     NSAutoreleasePool pool;
-    NSPredicate* p =
-        NSPredicate::predicateWithFormat("SELF MATCHES %@", NSString::stringWithUTF8String(kHex));
-    EXPECT_THROW(p->evaluateWithObject(NSString::stringWithUTF8String("00FF")), NSException);
+    NSPredicate* p = NSPredicate::predicateWithFormat(
+        "SELF MATCHES %@", NSString::stringWithUTF8String("^[A-Fa-f0-9][A-Fa-f0-9]*$"));
+    EXPECT_THROW(p->evaluateWithObject(NSString::stringWithUTF8String(longHex.c_str())),
+                 NSException);
   }
   PredicateResetStopsForTesting();
   EXPECT_EQ(keytext::kHexDerKey, classifyKeyText("30818902818100C0FFEE"));
+  EXPECT_EQ(keytext::kHexDerKey, classifyKeyText(longHex));
+  EXPECT_EQ(keytext::kCertificateBody, classifyKeyText(longHex + "F"));
+  EXPECT_EQ(keytext::kCertificateBody, classifyKeyText(longHex + "G0"));
   EXPECT_EQ(keytext::kHexDerKey, classifyKeyText("aBcD"));
   EXPECT_EQ(keytext::kCertificateBody, classifyKeyText("30818"));
   EXPECT_EQ(keytext::kCertificateBody, classifyKeyText("MIIB"));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kTimeBudget));
-  EXPECT_EQ(0, PredicateStopsForTesting(PredicateStop::kKnownSlow));
+  for (PredicateStop reason :
+       {PredicateStop::kWorkLimit, PredicateStop::kStackLimit, PredicateStop::kCostRule,
+        PredicateStop::kPatternTooLong, PredicateStop::kTextTooLong})
+    EXPECT_EQ(0, PredicateStopsForTesting(reason));
 }
 
 // A body becomes PEM text with a CRLF after the BEGIN marker and the END

@@ -1,8 +1,9 @@
-// One page's pattern that goes over the matcher's limits harms only the
-// control that set it: a bank control beside it exchanges its randoms and
-// keeps its own pattern rules as on an idle machine, while the hostile
-// control's evaluation is being stopped and however often the hostile page
-// repeats its call.
+// What one page's controls do with patterns harms no other control: bank
+// controls beside hostile ones exchange their randoms and keep their own
+// pattern rules exactly, while the hostile controls evaluate patterns that
+// the cost rule refuses, that stop at ICU's work limit, that cost nearly a
+// whole evaluation, and the bank's own rules on texts short and long, again
+// before every step.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,117 +35,123 @@ const Setting kSettings[] = {
 
 void PrintTo(const Setting& s, std::ostream* os) { *os << s.name; }
 
-// Held on its matching thread by the test seam, so that its evaluation stays
-// "being stopped" for as long as the test runs, on any machine.
-const char kHeldPattern[] = "(x+x+)+y";
+// The bank's rules: its whole-password rules, and its input filter (applied
+// to the whole text in the Core Animation field, to each character in the
+// Core Graphics box).
+const char kSixDigits[] = "[0-9]{6}";
+const char kLettersAndDigits[] = "(?i)^[a-z0-9]{8,20}$";
+const char kFieldFilter[] = "[[:alnum:]]*";
+const char kBoxFilter[] = "[[:alnum:]]";
 
-class NeighbourPattern : public hostile::IdleMatcher<SessionTest>,
+// Costs near a whole evaluation, and is granted.
+const char kNearBudget[] = "(?i)[\\p{Cn}]+";
+
+class NeighbourPattern : public hostile::CountedStops<SessionTest>,
                          public ::testing::WithParamInterface<Setting> {
  protected:
   const Setting& s() const { return GetParam(); }
-  static long stops(PredicateStop reason) { return PredicateStopsForTesting(reason); }
 
-  // The hostile page's control: its whole-password pattern is the given one.
-  host::Instance& hostileControl(const std::string& pattern) {
-    host::Instance& c = embed(s().model, s().rsa, nullptr, {{"input3", pattern}});
-    type(c, "xxxx");
+  // A hostile page's control: its whole-password pattern is the given one,
+  // and it holds a text of that many characters (up to 1000).
+  host::Instance& hostileControl(const std::string& pattern, size_t length) {
+    host::Instance& c =
+        embed(s().model, s().rsa, nullptr, {{"input3", pattern}, {"maxlength", "1000"}});
+    c.setProperty("maxlength", host::Variant::int32(1000));
+    type(c, std::string(length, 'x'));
+    EXPECT_EQ(static_cast<int32_t>(length), callInt(c, "get_output3"));
     return c;
   }
 
-  // Every answer a bank control gives on an idle machine, with the hostile
-  // page calling again before each step.
-  void expectBankAnswersAsIdle(host::Instance& hostile) {
-    const std::string key = s().keyText();
-    host::Instance& bank = embed(s().model, s().rsa, &key, {{"input3", "[0-9]{6}"}});
-    host::Instance& digitsOnly = embed(s().model, s().rsa, &key, {{"input2", "[0-9]*"}});
-    type(bank, "abcdef");
-    type(digitsOnly, "12ab34");
-    for (int round = 0; round < 3; ++round) {
-      EXPECT_EQ(0, callInt(hostile, "get_output5"));
-      EXPECT_TRUE(exchangeRandoms(bank, s().rsa)) << "round " << round;
-      // The typed text breaks the page's rule: nothing is handed over.
-      EXPECT_EQ("", call(bank, "get_output1"));
-      EXPECT_NE("", call(hostile, "get_output2"));  // its own test passes
-      EXPECT_EQ("", call(bank, "get_output2"));
-      EXPECT_EQ(1, callInt(bank, "get_output5"));
-      // The input pattern kept the letters out.
-      EXPECT_EQ(4, callInt(digitsOnly, "get_output3"));
+  // The hostile controls of one page.
+  std::vector<host::Instance*> hostilePage() {
+    std::vector<host::Instance*> page;
+    for (const char* pattern : {kSixDigits, kLettersAndDigits, kFieldFilter, kBoxFilter})
+      for (size_t length : {3, 12, 256, 300}) page.push_back(&hostileControl(pattern, length));
+    for (size_t length : {1, 40}) {
+      page.push_back(&hostileControl(hostile::kOverBudget, length));
+      page.push_back(&hostileControl(kNearBudget, length));
+      for (const char* pattern : hostile::kBacktracking)
+        page.push_back(&hostileControl(pattern, length));
     }
-    EXPECT_EQ("1234", server().decryptPassword(call(digitsOnly, "get_output2"), s().rsa,
-                                               server().sessionKeyText()));
-    bank.invoke("ClearSeCtrl");
-    type(bank, "123456");
-    EXPECT_EQ(0, callInt(bank, "get_output5"));
-    EXPECT_EQ("123456", server().decryptPassword(call(bank, "get_output2"), s().rsa,
+    return page;
+  }
+
+  static void callAll(const std::vector<host::Instance*>& page) {
+    for (host::Instance* h : page) {
+      EXPECT_TRUE(h->invoke("get_output5").ok);
+      EXPECT_TRUE(h->invoke("get_output2").ok);
+    }
+  }
+
+  // Every answer of the bank's controls, with the hostile page calling again
+  // before each step.
+  void expectBankAnswers(const std::vector<host::Instance*>& page) {
+    const std::string key = s().keyText();
+    const bool field = s().model == Model::kCoreAnimation;
+    host::Instance& six = embed(s().model, s().rsa, &key, {{"input3", kSixDigits}});
+    host::Instance& letters = embed(s().model, s().rsa, &key, {{"input3", kLettersAndDigits}});
+    host::Instance& filtered =
+        embed(s().model, s().rsa, &key, {{"input2", field ? kFieldFilter : kBoxFilter}});
+    callAll(page);
+    type(six, "abcdef");
+    type(letters, "abcdef");
+    type(filtered, field ? "12ab34" : "12-ab#34");
+    for (int round = 0; round < 3; ++round) {
+      callAll(page);
+      EXPECT_TRUE(exchangeRandoms(six, s().rsa)) << "round " << round;
+      callAll(page);
+      // The typed texts break the page's rules: nothing is handed over.
+      EXPECT_EQ("", call(six, "get_output1"));
+      EXPECT_EQ("", call(six, "get_output2"));
+      EXPECT_EQ(1, callInt(six, "get_output5"));
+      callAll(page);
+      EXPECT_EQ("", call(letters, "get_output2"));
+      EXPECT_EQ(1, callInt(letters, "get_output5"));
+      // The filter kept what it allows (the box refused '-' and '#').
+      EXPECT_EQ(6, callInt(filtered, "get_output3"));
+    }
+    callAll(page);
+    EXPECT_EQ("12ab34", server().decryptPassword(call(filtered, "get_output2"), s().rsa,
                                                  server().sessionKeyText()));
+    six.invoke("ClearSeCtrl");
+    type(six, "123456");
+    letters.invoke("ClearSeCtrl");
+    type(letters, "ABCdef12");
+    callAll(page);
+    EXPECT_EQ(0, callInt(six, "get_output5"));
+    EXPECT_EQ(0, callInt(letters, "get_output5"));
+    EXPECT_EQ("123456", server().decryptPassword(call(six, "get_output2"), s().rsa,
+                                                 server().sessionKeyText()));
+    EXPECT_EQ("ABCdef12", server().decryptPassword(call(letters, "get_output2"), s().rsa,
+                                                   server().sessionKeyText()));
   }
 };
 
-// While the hostile control's evaluation is being stopped.
-TEST_P(NeighbourPattern, WhileOneIsStopped) {
-  PredicateHoldPatternForTesting(kHeldPattern);
-  host::Instance& hostile = hostileControl(kHeldPattern);
-  EXPECT_EQ(0, callInt(hostile, "get_output5"));  // the stored value: the test passed
-  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  EXPECT_EQ(1u, PredicateStoppingForTesting());
-  expectBankAnswersAsIdle(hostile);
-  EXPECT_EQ(1u, PredicateStoppingForTesting());
-  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  EXPECT_GE(stops(PredicateStop::kKnownSlow), 6);
+// The hostile page runs the bank's exact rules, on texts short and long, and
+// patterns that are refused, stopped, or nearly too costly.
+TEST_P(NeighbourPattern, BankRulesUnchanged) {
+  const std::vector<host::Instance*> page = hostilePage();
+  expectBankAnswers(page);
+  EXPECT_GT(stops(PredicateStop::kCostRule), 0);
+  EXPECT_GT(stops(PredicateStop::kWorkLimit), 0);
+  EXPECT_GT(stops(PredicateStop::kTextTooLong), 0);
 }
 
-// The same with a pattern whose compiling really outlasts the budget, under
-// the matcher's own limits: whatever stops it, the bank control's answers
-// stay those of an idle machine.
-TEST_P(NeighbourPattern, BesideSlowCompiling) {
-  host::Instance& hostile = hostileControl(hostile::slowToCompile());
-  EXPECT_EQ(0, callInt(hostile, "get_output5"));
-  expectBankAnswersAsIdle(hostile);
+// A bank control made before the hostile page answers the same after it.
+TEST_P(NeighbourPattern, BeforeAndAfter) {
+  const std::string key = s().keyText();
+  host::Instance& six = embed(s().model, s().rsa, &key, {{"input3", kSixDigits}});
+  type(six, "12345x");
+  EXPECT_EQ(1, callInt(six, "get_output5"));
+  const std::vector<host::Instance*> page = hostilePage();
+  callAll(page);
+  EXPECT_EQ(1, callInt(six, "get_output5"));
+  EXPECT_EQ("", call(six, "get_output2"));
+  six.invoke("ClearSeCtrl");
+  type(six, "123450");
+  callAll(page);
+  EXPECT_EQ(0, callInt(six, "get_output5"));
 }
-
-// Any number of hostile controls, each with a pattern of its own being
-// stopped (held ones, and ones whose compiling outlasts the budget), called
-// again and again: the bank controls, made and typed into while they are at
-// work, answer as on an idle machine.
-TEST_P(NeighbourPattern, WhileManyAreStopped) {
-  std::vector<host::Instance*> hostiles;
-  for (int i = 0; i < 16; ++i) {
-    const std::string pattern = std::string(kHeldPattern) + std::string(i + 1, 'z');
-    PredicateHoldPatternForTesting(pattern);
-    hostiles.push_back(&hostileControl(pattern));
-  }
-  for (char c : {'a', 'b'}) hostiles.push_back(&hostileControl(hostile::slowToCompile() + c));
-  for (host::Instance* h : hostiles) EXPECT_EQ(0, callInt(*h, "get_output5"));
-  EXPECT_EQ(static_cast<long>(hostiles.size()), stops(PredicateStop::kTimeBudget));
-  for (host::Instance* h : {hostiles.front(), hostiles.back()}) {
-    for (host::Instance* again : hostiles) EXPECT_EQ(0, callInt(*again, "get_output5"));
-    expectBankAnswersAsIdle(*h);
-  }
-  EXPECT_EQ(static_cast<long>(hostiles.size()), stops(PredicateStop::kTimeBudget));
-}
-
-class NeighbourPatternNoBudget : public NeighbourPattern {
- protected:
-  NeighbourPatternNoBudget() : limits_(hostile::noBudget()) {}
-
- private:
-  hostile::ScopedLimits limits_;
-};
-
-// With no budget at all every evaluation on a thread of its own is given up
-// on at once: the bank's rules, which never need one, answer the same.
-TEST_P(NeighbourPatternNoBudget, BankRulesNeedNoClock) {
-  host::Instance& hostile = hostileControl("(?i)x+");
-  EXPECT_EQ(0, callInt(hostile, "get_output5"));
-  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-  expectBankAnswersAsIdle(hostile);
-  EXPECT_EQ(1, stops(PredicateStop::kTimeBudget));
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, NeighbourPatternNoBudget, ::testing::ValuesIn(kSettings),
-                         [](const ::testing::TestParamInfo<Setting>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
 
 INSTANTIATE_TEST_SUITE_P(Settings, NeighbourPattern, ::testing::ValuesIn(kSettings),
                          [](const ::testing::TestParamInfo<Setting>& caseInfo) {

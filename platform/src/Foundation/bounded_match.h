@@ -1,68 +1,65 @@
-// Whole-text matching of an ICU regular expression with bounded work, behind
-// the predicate's MATCHES. The pattern is the unit of cost, and an evaluation
-// takes one of two ways, chosen from the pattern and the text's length alone:
-//   - A plain pattern (at most kLongestPlainPattern units, with none of the
-//     constructs whose compiling or single steps can be costly: property and
-//     name classes, POSIX classes, flag groups, comments, word and grapheme
-//     boundaries, back references, quoted runs) on a text of at most
-//     kLongestPlainText units runs on the caller's thread under ICU's work
-//     and stack limits alone. ICU counts a step at every backtracking point
-//     and every pass of a counted loop, and between two counted steps a plain
-//     pattern does at most some work per pattern unit and text unit, so the
-//     work limit, scaled down for long patterns on long texts, bounds the
-//     whole evaluation. No clock takes part: whether it is answered depends
-//     on the pattern and the text only, and a busy or stalled machine makes
-//     it late, never wrong. The patterns the control builds itself and the
-//     usual password rules of a page are plain.
-//   - Any other pattern runs on a thread of its own, started for that
-//     evaluation, under ICU's limits, a processor-time budget and a cap on
-//     the caller's wait. When either runs out first the caller is answered
-//     at once and the pattern is given up on for good: every later
-//     evaluation of it is refused without a thread, and the thread stops the
-//     match at ICU's next check (or once its compiling is done). Threads are
-//     started for nothing else, so they number at most the evaluations
-//     waited for plus those of the given-up patterns still being stopped.
-// Nothing one evaluation does changes how another pattern is answered: there
-// is no shared pool, no cap shared between patterns and no compiled pattern
-// kept. fork() waits until no thread is inside ICU, so a child finds ICU's
-// locks and caches whole; it keeps the patterns given up on and starts
-// threads of its own.
+// Whole-text matching of a page's ICU regular expression, behind the
+// predicate's MATCHES. Controls of several pages share the process, so every
+// answer is a function of the pattern and the text alone: the evaluation runs
+// on the caller's thread, no clock takes part, and nothing is kept from one
+// evaluation to the next. Work is bounded before ICU sees the pattern:
+//   - a pattern longer than kLongestPattern or a text longer than
+//     kLongestText is refused;
+//   - the cost rule (pattern_cost.h) estimates compiling and the work
+//     between two of ICU's counted steps; a pattern whose compiling and one
+//     unit of ICU's work limit do not fit the budget is refused uncompiled;
+//   - the match runs under ICU's work limit, as many units as fit the budget
+//     (at most kMostWorkUnits), and its stack limit: steps are counted, so
+//     the same pattern stops at the same place on every machine.
+// The estimates are of the machine the weights were measured on; a busy or
+// stalled machine makes an answer late, never different.
+//
+// ICU is used only under one lock, which fork() takes first: the child finds
+// ICU's own locks and caches whole, and fork() waits at most for the one
+// evaluation in progress.
 #pragma once
 
 #include <unicode/utypes.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace bounded_match {
 
-// Longest pattern compiled, in UTF-16 units.
-constexpr size_t kLongestPattern = 2048;
-// Longest plain pattern and longest text it runs on at the caller's thread.
-constexpr size_t kLongestPlainPattern = 128;
-constexpr size_t kLongestPlainText = 256;
+// Longest pattern and text evaluated, in UTF-16 units.
+constexpr size_t kLongestPattern = 128;
+constexpr size_t kLongestText = 256;
+// Estimated work one evaluation may take, compiling and matching.
+constexpr int64_t kBudgetNs = 8'000'000;
+// ICU's work limit counts units of this many steps.
+constexpr int64_t kStepsPerWorkUnit = 10'000;
+constexpr int32_t kMostWorkUnits = 16;
 
 struct Result {
   enum Kind {
     kMatch,
     kNoMatch,
     kOpenFailed,   // the pattern was not compiled: status says why
-    kMatchFailed,  // the match did not finish: status says why
+    kMatchFailed,  // the match did not finish or was refused: status says why
   } kind;
   UErrorCode status;
 };
 
-// Whether the evaluation runs on the caller's thread, under ICU's limits
-// alone (see above).
-bool runsOnCallersThread(const std::u16string& pattern, size_t textLength);
+// What the cost rule grants an evaluation.
+struct Plan {
+  int64_t compileNs;
+  int64_t stepNs;
+  int32_t workUnits;  // of ICU's work limit; 0: refused
+  bool readWhole;     // the cost rule read the whole pattern by ICU's grammar
+};
+Plan plan(const std::u16string& pattern, const std::u16string& text);
 
-// Whether the whole text matches the pattern. A match stopped by a limit or
-// refused gives kMatchFailed with U_REGEX_TIME_OUT (the work limit, the
-// budget, a pattern given up on before) or U_REGEX_STACK_OVERFLOW; a pattern
-// longer than kLongestPattern gives kOpenFailed with U_REGEX_PATTERN_TOO_BIG;
-// a thread that cannot be started gives kMatchFailed with
-// U_INTERNAL_PROGRAM_ERROR. A copy of the text made for a thread is wiped
-// when the evaluation ends.
+// Whether the whole text matches the pattern. A pattern longer than
+// kLongestPattern gives kOpenFailed with U_REGEX_PATTERN_TOO_BIG; a longer
+// text, a pattern the cost rule refuses, and a match stopped at the work
+// limit give kMatchFailed with U_REGEX_TIME_OUT; one stopped at the stack
+// limit U_REGEX_STACK_OVERFLOW. ICU matches the caller's text in place.
 Result matchWholeText(const std::u16string& pattern, const std::u16string& text);
 
 }  // namespace bounded_match
