@@ -20,6 +20,22 @@ using namespace predicatetest;
 
 class PredicateFork : public hostile::CountedStops<::testing::Test> {};
 
+// The address sanitizer's runtime (as GCC 12 ships it) keeps its allocator's
+// locks out of fork(): a child forked while another thread allocates can find
+// one held and hang at its first allocation. The C library's own allocator
+// takes its locks around fork().
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForkWhileOthersAllocate = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kForkWhileOthersAllocate = false;
+#else
+constexpr bool kForkWhileOthersAllocate = true;
+#endif
+#else
+constexpr bool kForkWhileOthersAllocate = true;
+#endif
+
 // Patterns whose compiling builds ICU's property sets (binary properties
 // among them, each built once per process under ICU's locks) and the answers
 // they give.
@@ -76,6 +92,7 @@ TEST_F(PredicateFork, ChildOfForkEvaluates) {
 // and one refused by the cost rule over and over, others evaluating property
 // classes. Wherever fork() falls, child and grandchild answer rightly.
 TEST_F(PredicateFork, ForkWhileInsideIcu) {
+  if (!kForkWhileOthersAllocate) GTEST_SKIP() << "the sanitizer's allocator does not follow it";
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;

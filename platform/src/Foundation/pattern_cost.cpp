@@ -44,13 +44,14 @@ constexpr int64_t kStringPropertyCodePoints = 4096;
 
 // Matching, per counted step: a fixed part, each pattern unit's operation
 // once (frames copied at saved states included), case-folded literals,
-// word boundaries with their look back over combining and format characters,
-// and comparisons that may run over the whole text.
+// word boundaries with their look back over combining and format characters
+// (some 6.5 ns a code point where ICU reads back slowly: above U+D7FF and
+// outside the BMP), and comparisons that may run over the whole text.
 constexpr int64_t kStepFixed = 50;
 constexpr int64_t kStepPerPatternUnit = 3;
 constexpr int64_t kStepPerFoldedLiteral = 4;
 constexpr int64_t kStepPerBoundary = 25;
-constexpr int64_t kStepPerBoundaryLookBack = 4;
+constexpr int64_t kStepPerBoundaryLookBack = 8;
 constexpr int64_t kStepPerTextUnitBackReference = 2;
 constexpr int64_t kStepPerTextUnitFoldedBackReference = 10;
 constexpr int64_t kStepPerTextUnitBreaks = 2;  // \X and (?w)\b, per text unit
