@@ -1,26 +1,28 @@
-// How long one key stroke and one script call take through the module's real
-// entry points (the host plays the browser), on an idle machine and beside a
-// busy loop on every core, side by side in one run: each benchmark is
-// registered twice, ending in /idle and /busy. Per key stroke or call the
-// counters give the median, the 99th percentile and the longest time in ms
-// (p50_ms, p99_ms, max_ms).
+// What a page pattern costs, on an idle machine and beside a busy loop on
+// every core, side by side in one run: each benchmark is registered twice,
+// ending in /idle and /busy. Every evaluation runs on the caller's thread
+// under ICU's work limit, as many units as the cost rule grants (none: the
+// pattern is refused before ICU compiles it).
 //
+// Key strokes and calls through the module's real entry points (the host
+// plays the browser). Per key stroke or call the counters give the median,
+// the 99th percentile and the longest time in ms (p50_ms, p99_ms, max_ms).
 //   Hostile/<path>/<pattern>/<length>  the page has set a hostile pattern:
 //                  Formatter      Core Animation field: key down and key up of
 //                                 'a' after length - 1 letters; input2 set by
 //                                 script after typing
 //                  CharacterTest  Core Graphics box: key down of 'a'; input2
 //                  get_output5/1/2  with length letters typed, input3 set
-//                  The six backtracking reproducers (stopped by ICU's work
-//                  limit on the caller's thread), two that take a thread of
-//                  their own and go over the budget (compiling case-insensitive
-//                  property classes; hundreds of word-boundary tests between
-//                  two of ICU's checks), and the pattern input6 builds for 1111
-//                  as an ordinary one. Before each key stroke or call the
-//                  matcher forgets what it gave up on, so every one pays the
-//                  whole evaluation (untimed, it waits until the threads are
-//                  done); the counters also give how often each limit stopped
-//                  the match per call.
+//                  The six backtracking reproducers, kOverBudget (refused),
+//                  (?i)[\p{Cn}]+ (granted, close to the budget in compiling),
+//                  the longest chain of word boundaries the cost rule grants
+//                  on the shorter text, the longest chain of case-insensitive
+//                  back references within 128 units (granted on the shorter
+//                  text, refused on the longer), and the pattern input6 builds
+//                  for 1111 as an ordinary one. Counters also give how often
+//                  each limit stopped an evaluation per call (work_limit,
+//                  stack_limit, cost_rule) and the units the rule grants on
+//                  the text (units).
 //   Page/<call>    an ordinary page's call: get_output3 runs no pattern,
 //                  get_output5 evaluates the page's [0-9]{6} (input3) or the
 //                  pattern input6 builds for 1111, on 12 typed characters; a
@@ -28,7 +30,8 @@
 //   Ordinary/<pattern>/<length>  one evaluation through the predicate: the
 //                  17 patterns input6 builds and a few short page patterns,
 //                  on texts of their own characters (matching to the end) up
-//                  to the control's default maximum length.
+//                  to the control's default maximum length; stopped counts
+//                  the evaluations that raised.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,26 +74,41 @@ class BusyLoops {
   std::vector<std::thread> loops_;
 };
 
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 // Times of single key strokes or calls, in ms.
 class Latencies {
  public:
-  void add(std::chrono::steady_clock::time_point start) {
-    ms_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+  void add(std::chrono::steady_clock::time_point start) { add(msSince(start)); }
+  void add(double ms) { ms_.push_back(ms); }
+  bool empty() const { return ms_.empty(); }
+  // The q quantile of the times so far, 0 <= q <= 1.
+  double at(double q) {
+    std::sort(ms_.begin(), ms_.end());
+    return ms_[static_cast<size_t>(q * static_cast<double>(ms_.size() - 1))];
   }
   void report(benchmark::State& state) {
     if (ms_.empty()) return;
-    std::sort(ms_.begin(), ms_.end());
-    const auto at = [&](double q) { return ms_[static_cast<size_t>(q * (ms_.size() - 1))]; };
     state.counters["p50_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = ms_.back();
+    state.counters["max_ms"] = at(1);
   }
 
  private:
   std::vector<double> ms_;
 };
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Key strokes and calls through the host.
 
 enum class Path { kFormatter, kCharacterTest, kGetOutput5, kGetOutput1, kGetOutput2 };
 
@@ -99,17 +117,36 @@ struct Pattern {
   std::string text;
 };
 
+// Letters the hostile patterns meet: typed before a key stroke, or all of
+// them before a call.
+constexpr size_t kLengths[] = {17, 100};
+
+// prefix, then as many pieces as the cost rule still grants on text, then
+// suffix; the whole within the longest pattern evaluated.
+std::string longestGranted(const std::string& prefix, const std::string& piece,
+                           const std::string& suffix, const std::string& text) {
+  std::string granted = prefix + piece + suffix;
+  for (size_t n = 2; prefix.size() + n * piece.size() + suffix.size() <= 128; ++n) {
+    const std::string longer = prefix + repeated(piece, n) + suffix;
+    if (PredicateCostForTesting(longer, text).workUnits < 1) break;
+    granted = longer;
+  }
+  return granted;
+}
+
 std::vector<Pattern> patterns() {
   std::vector<Pattern> out;
   for (size_t i = 0; i < hostile::kBacktrackingCount; ++i)
     out.push_back({hostile::patternName(i), hostile::kBacktracking[i]});
   out.push_back({"OverBudget", hostile::kOverBudget});
   out.push_back({"NearBudget", "(?i)[\\p{Cn}]+"});
-  std::string boundaries = "(?:(?:";
-  while (boundaries.size() < 110) boundaries += "\\b";
-  out.push_back({"WordBoundaries", boundaries + "){1000}){1000}z"});
-  out.push_back({"AllClasses",
-                 "(([\\x20-\\x2F\\x3A-\\x40\\x5B-\\x60\\x7B-\\x7E])|([0-9])|([a-z])|([A-Z]))*"});
+  // Zero-width tests that all pass, run again at every pass of a counted loop.
+  const std::string shorter(kLengths[0], 'a');
+  out.push_back({"WordBoundaries", longestGranted("(?:", "\\b", "){1000000}", shorter)});
+  // (.*) gives back letters until the rest starts with what it holds; from
+  // there every look-ahead compares half the text, case-insensitively.
+  out.push_back({"FoldedBackReferences", "(?i)^(.*)(?:" + repeated("(?=\\1)", 17) + "){1000000}"});
+  out.push_back({"AllClasses", flagpatterns::caseText("1111")});
   return out;
 }
 
@@ -189,14 +226,16 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
     const char* method = path == Path::kGetOutput5   ? "get_output5"
                          : path == Path::kGetOutput1 ? "get_output1"
                                                      : "get_output2";
-    double workLimit = 0, costRule = 0;
+    double workLimit = 0, stackLimit = 0, costRule = 0;
     Latencies latencies;
     BusyLoops loops(busy);
     for (auto _ : state) {
       const long work0 = stopsNow(PredicateStop::kWorkLimit);
+      const long stack0 = stopsNow(PredicateStop::kStackLimit);
       const long cost0 = stopsNow(PredicateStop::kCostRule);
       strokeOrCall(control, keyStroke, method, latencies);
       workLimit += static_cast<double>(stopsNow(PredicateStop::kWorkLimit) - work0);
+      stackLimit += static_cast<double>(stopsNow(PredicateStop::kStackLimit) - stack0);
       costRule += static_cast<double>(stopsNow(PredicateStop::kCostRule) - cost0);
       if (path == Path::kFormatter) {
         // Back to length - 1 letters for the next key stroke, untimed.
@@ -208,7 +247,9 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
     }
     using benchmark::Counter;
     state.counters["work_limit"] = Counter(workLimit, Counter::kAvgIterations);
+    state.counters["stack_limit"] = Counter(stackLimit, Counter::kAvgIterations);
     state.counters["cost_rule"] = Counter(costRule, Counter::kAvgIterations);
+    state.counters["units"] = PredicateCostForTesting(pattern, std::string(length, 'a')).workUnits;
     latencies.report(state);
   }
   browser.reset();
@@ -221,12 +262,14 @@ std::string textFor(const std::string& allowed, size_t length) {
   return text;
 }
 
-void ordinary(benchmark::State& state, const std::string& pattern, const std::string& text) {
-  PredicateResetStopsForTesting();
-  double longest = 0, stopped = 0;
+void ordinary(benchmark::State& state, const std::string& pattern, const std::string& text,
+              bool busy) {
+  double stopped = 0;
   NSAutoreleasePool pool;
   NSString* expression = NSString::stringWithUTF8String(pattern.c_str());
   NSString* subject = NSString::stringWithUTF8String(text.c_str());
+  Latencies latencies;
+  BusyLoops loops(busy);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -236,16 +279,13 @@ void ordinary(benchmark::State& state, const std::string& pattern, const std::st
     } catch (...) {
       ++stopped;
     }
-    longest = std::max(
-        longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count());
+    latencies.add(start);
   }
-  using benchmark::Counter;
-  state.counters["stopped"] = Counter(stopped);
-  state.counters["longest_ms"] = Counter(longest);
+  state.counters["stopped"] = benchmark::Counter(stopped);
+  latencies.report(state);
 }
 
-void registerOrdinary() {
+void registerOrdinary(bool busy) {
   struct Page {
     const char* name;
     const char* pattern;
@@ -267,9 +307,10 @@ void registerOrdinary() {
   pages.push_back({"Alternatives", "(abc|abd|a.e|[a-e]+)*", "abcde"});
   for (const Page& page : pages) {
     for (size_t length : {1, 16, 100}) {
-      const std::string name = std::string("Ordinary/") + page.name + "/" + std::to_string(length);
+      const std::string name = std::string("Ordinary/") + page.name + "/" + std::to_string(length) +
+                               (busy ? "/busy" : "/idle");
       benchmark::RegisterBenchmark(name.c_str(), ordinary, std::string(page.pattern),
-                                   textFor(page.allowed, length))
+                                   textFor(page.allowed, length), busy)
           ->UseRealTime()
           ->Unit(benchmark::kMicrosecond)
           ->MinTime(0.05);
@@ -293,7 +334,7 @@ int main(int argc, char** argv) {
     const std::string load = busy ? "/busy" : "/idle";
     for (const Pattern& pattern : patterns()) {
       for (const auto& path : paths) {
-        for (size_t length : {17, 100}) {
+        for (size_t length : kLengths) {
           const std::string name = std::string("Hostile/") + path.name + "/" + pattern.name + "/" +
                                    std::to_string(length) + load;
           benchmark::RegisterBenchmark(name.c_str(), hostilePattern, path.path, pattern.text,
@@ -319,8 +360,8 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond)
           ->Iterations(20000);
     }
+    registerOrdinary(busy);
   }
-  registerOrdinary();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
