@@ -32,11 +32,32 @@
 //                  on texts of their own characters (matching to the end) up
 //                  to the control's default maximum length; stopped counts
 //                  the evaluations that raised.
+//
+// The cost rule's weights, checked on this machine: for the worst case of
+// each construct class, ICU's real cost (median and longest, measured_ms and
+// max_ms) beside the rule's estimate (estimate_ms), and their ratio (ratio,
+// max_ratio); above 1 the rule under-estimates. units: what the rule grants
+// the pattern on its text.
+//   Weights/<class>/<case>  compiling: uregex_open alone, against the
+//                  estimate of compiling plus the fixed 50 us of creating the
+//                  expression and its matcher. Classes CaseClosure, Rules,
+//                  Properties, StringProperties, NamedChars, SetClasses.
+//                  One unit of ICU's work limit (10,000 counted steps): a
+//                  match with uregex_setTimeLimit 1 and the matcher's stack
+//                  limit that runs into the limit (work_limit: the share of
+//                  runs that did), against the estimate stepNs x 10,000.
+//                  Classes Ops, Boundaries, BreakTests, Graphemes,
+//                  BackReferences, FoldedLiterals, LookBehind, Backtracking.
 #include <benchmark/benchmark.h>
+#include <unicode/uregex.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +100,7 @@ double msSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// Times of single key strokes or calls, in ms.
+// Times of single key strokes, calls or ICU runs, in ms.
 class Latencies {
  public:
   void add(std::chrono::steady_clock::time_point start) { add(msSince(start)); }
@@ -318,6 +339,226 @@ void registerOrdinary(bool busy) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The cost rule's weights against ICU itself, called as the matcher calls it.
+
+// The matcher's estimate of creating the expression and its matcher, and its
+// backtracking stack limit (bounded_match.cpp).
+constexpr int64_t kFixedNs = 50'000;
+constexpr int32_t kStackLimit = 1 << 20;
+constexpr int64_t kStepsPerWorkUnit = 10'000;
+
+struct RegexCloser {
+  void operator()(URegularExpression* re) const { uregex_close(re); }
+};
+using Regex = std::unique_ptr<URegularExpression, RegexCloser>;
+
+std::u16string utf16(const std::string& utf8) {
+  std::u16string out(utf8.size(), u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
+                static_cast<int32_t>(utf8.size()), &status);
+  out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+  return out;
+}
+
+std::string utf8(const std::u16string& utf16Text) {
+  std::string out(utf16Text.size() * 3, '\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, utf16Text.data(),
+              static_cast<int32_t>(utf16Text.size()), &status);
+  out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+  return out;
+}
+
+// prefix, as many pieces as fit the longest pattern evaluated, suffix.
+std::string filled(const std::string& prefix, const std::string& piece, const std::string& suffix) {
+  const size_t fixed = utf16(prefix + suffix).size();
+  const size_t each = utf16(piece).size();
+  return prefix + repeated(piece, (128 - fixed) / each) + suffix;
+}
+
+// 256 times c: a text of the longest length evaluated.
+std::string sameChars(char16_t c) { return utf8(std::u16string(256, c)); }
+
+// 'a', then c as often as the longest text evaluated allows, or count times.
+std::string letterThen(UChar32 c, size_t count = 256) {
+  std::u16string text(u"a");
+  for (size_t i = 0; i < count && text.size() + U16_LENGTH(c) <= 256; ++i) {
+    if (U16_LENGTH(c) == 1) {
+      text.push_back(static_cast<char16_t>(c));
+    } else {
+      text.push_back(U16_LEAD(c));
+      text.push_back(U16_TRAIL(c));
+    }
+  }
+  return utf8(text);
+}
+
+// Thai words, over and over: (?w)\b breaks them with ICU's dictionary.
+std::string thaiText() {
+  const std::u16string words = u"ภาษาไทยเป็นภาษาราชการของประเทศไทยมีผู้พูดหลายสิบล้านคน";
+  std::u16string text;
+  while (text.size() < 256) text.push_back(words[text.size() % words.size()]);
+  return utf8(text);
+}
+
+struct WeightCase {
+  std::string name;  // <class>/<case>
+  std::string pattern;
+  std::string text;  // what one unit of the work limit is spent on; none: compiling
+  bool compile;
+};
+
+std::vector<WeightCase> weightCases() {
+  std::vector<WeightCase> out;
+  const auto compile = [&](const std::string& name, const std::string& pattern) {
+    out.push_back({name, pattern, "a", true});
+  };
+  const auto unit = [&](const std::string& name, const std::string& pattern,
+                        const std::string& text) {
+    out.push_back({name, pattern, text, false});
+  };
+
+  // Case closure walks the whole set, and the rule builds it once more.
+  compile("CaseClosure/Any", "(?i)\\p{Any}");
+  compile("CaseClosure/Unassigned", "(?i)[\\p{Cn}]");
+  compile("CaseClosure/Graph", "(?i)[[:graph:]]");
+  compile("CaseClosure/ClassEscapes", "(?i)[\\d\\D]");
+  compile("CaseClosure/Letters", filled("(?i)", "[\\p{L}]", ""));
+  compile("Rules/AlphaDigit", "(?i)^(?=.*[[:alpha:]])(?=.*[[:digit:]])[[:graph:]]{8,20}$");
+  compile("Rules/LetterNumber", "(?i)^(?=.*\\p{L})(?=.*\\p{N})[\\p{L}\\p{N}\\p{P}\\p{S}]{8,32}$");
+  // Every occurrence builds its set again.
+  compile("Properties/Letters", filled("", "\\p{L}", ""));
+  compile("Properties/Age", filled("", "\\p{Age=3.0}", ""));
+  compile("Properties/StartClasses", filled("", "\\D", ""));
+  for (const char* strings : {"Basic_Emoji", "Emoji_Keycap_Sequence", "RGI_Emoji_Flag_Sequence",
+                              "RGI_Emoji_Modifier_Sequence", "RGI_Emoji_Tag_Sequence",
+                              "RGI_Emoji_ZWJ_Sequence", "RGI_Emoji"})
+    compile(std::string("StringProperties/") + strings, std::string("\\p{") + strings + "}");
+  compile("NamedChars/DigitOne", filled("", "\\N{DIGIT ONE}", ""));
+  compile("NamedChars/Unknown", "\\N{" + std::string(99, 'X') + "}");
+  compile("SetClasses/DigitNonDigit", filled("", "[\\d\\D]", ""));
+
+  // Operations that save no state: a whole pass of the loop between two
+  // counted steps.
+  const std::string a256(256, 'a');
+  const std::string loop = "){1000000}";
+  unit("Ops/Optional", filled("(?:", "a?", loop), "");
+  unit("Ops/Groups", filled("(?:", "()", loop), "");
+  unit("Ops/Carets", filled("(?:", "^", loop), "");
+  unit("Ops/Dollars", filled("(?:", "$", loop), "");
+  unit("Ops/NegativeLookaheads", filled("(?:", "(?!b)", loop), "");
+  // A word boundary after a run of combining marks or format characters
+  // looks back over the whole run; ICU reads units from U+D800 on, and
+  // supplementary characters, through a call of its own.
+  const std::string boundaries = filled(".*+(?:", "\\b", loop);
+  unit("Boundaries/Plain", filled("(?:", "\\b", loop), a256);
+  unit("Boundaries/Marks", boundaries, letterThen(0x0301));
+  unit("Boundaries/FormatChars", boundaries, letterThen(0x00AD));
+  unit("Boundaries/HighFormatChars", boundaries, letterThen(0xFEFF));
+  unit("Boundaries/SupplementaryFormatChars", boundaries, letterThen(0xE0001));
+  // One boundary after the longest run of them the rule still grants.
+  const std::string one = ".*+(?:\\b" + loop;
+  size_t run = 1;
+  while (run < 255 && PredicateCostForTesting(one, letterThen(0xFEFF, run + 1)).workUnits > 0)
+    ++run;
+  unit("Boundaries/HighFormatCharsGranted", one, letterThen(0xFEFF, run));
+  unit("BreakTests/Thai", filled("(?w)(?:", "\\b", loop), thaiText());
+  unit("BreakTests/ThaiEnd", filled("(?w).{255}(?:", "\\B", loop), thaiText());
+  unit("Graphemes/Plain", filled("(?:(?=", "\\X", ")" + loop), a256);
+  unit("Graphemes/Marks", filled("(?:", "(?=\\X)", loop), letterThen(0x0301));
+  // Each look-ahead compares 128 characters with what the group holds; U+0390
+  // folds to three code points.
+  const std::string expanding = sameChars(u'\u0390');
+  unit("BackReferences/Plain", filled("^(.{128})(?:", "(?=\\1)", loop), a256);
+  unit("BackReferences/Folded", filled("(?i)^(.{128})(?:", "(?=\\1)", loop), a256);
+  unit("BackReferences/FoldedExpanding", filled("(?i)^(.{128})(?:", "(?=\\1)", loop), expanding);
+  unit("FoldedLiterals/Lookahead", filled("(?i)(?:(?=", "a", ")" + loop), a256);
+  unit("FoldedLiterals/Expanding", filled("(?i)(?:(?=", "\u0390", ")" + loop), expanding);
+  // A look-behind tries every start its string's lengths allow.
+  unit("LookBehind/Folded", filled("(?i).*+(?:(?<=", "a", ")" + loop), a256);
+  unit("LookBehind/FoldedShort", filled("(?i).*+(?:", "(?<=aaaaaaaa)", loop), a256);
+  unit("LookBehind/FoldedExpanding", filled("(?i).*+(?:(?<=", "\u0390", ")" + loop), expanding);
+  for (size_t i = 0; i < hostile::kBacktrackingCount; ++i)
+    unit("Backtracking/" + hostile::patternName(i), hostile::kBacktracking[i], a256);
+  return out;
+}
+
+// uregex_open alone, in ms; the expression closed untimed.
+double compileMs(const std::u16string& pattern) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError where;
+  const auto start = std::chrono::steady_clock::now();
+  Regex re(uregex_open(pattern.data(), static_cast<int32_t>(pattern.size()), 0, &where, &status));
+  const double ms = msSince(start);
+  return ms;
+}
+
+// One match under one unit of the work limit, in ms: compiled and given the
+// text untimed, as fresh as every evaluation of the matcher.
+double unitMs(const std::u16string& pattern, const std::u16string& text, UErrorCode& status) {
+  status = U_ZERO_ERROR;
+  UParseError where;
+  Regex re(uregex_open(pattern.data(), static_cast<int32_t>(pattern.size()), 0, &where, &status));
+  uregex_setTimeLimit(re.get(), 1, &status);
+  uregex_setStackLimit(re.get(), kStackLimit, &status);
+  uregex_setText(re.get(), text.data(), static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return 0;
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(uregex_matches(re.get(), 0, &status));
+  return msSince(start);
+}
+
+void weight(benchmark::State& state, const WeightCase& c, bool busy) {
+  const std::u16string pattern = utf16(c.pattern);
+  const std::u16string text = utf16(c.text);
+  const PredicateCost cost = PredicateCostForTesting(c.pattern, c.text);
+  const double estimateMs = c.compile ? static_cast<double>(cost.compileNs + kFixedNs) / 1e6
+                                      : static_cast<double>(cost.stepNs * kStepsPerWorkUnit) / 1e6;
+  double workLimit = 0, failed = 0;
+  Latencies latencies;
+  BusyLoops loops(busy);
+  for (auto _ : state) {
+    if (c.compile) {
+      latencies.add(compileMs(pattern));
+      continue;
+    }
+    UErrorCode status;
+    latencies.add(unitMs(pattern, text, status));
+    if (status == U_REGEX_TIME_OUT) ++workLimit;
+    if (U_FAILURE(status) && status != U_REGEX_TIME_OUT) ++failed;
+  }
+  if (latencies.empty()) return;
+  using benchmark::Counter;
+  state.counters["measured_ms"] = latencies.at(0.5);
+  state.counters["max_ms"] = latencies.at(1);
+  state.counters["estimate_ms"] = estimateMs;
+  state.counters["ratio"] = latencies.at(0.5) / estimateMs;
+  state.counters["max_ratio"] = latencies.at(1) / estimateMs;
+  state.counters["units"] = cost.workUnits;
+  if (!c.compile) {
+    state.counters["work_limit"] = Counter(workLimit, Counter::kAvgIterations);
+    state.counters["failed"] = Counter(failed, Counter::kAvgIterations);
+  }
+}
+
+// Enough runs for some 0.1 s of compiling or 0.25 s of matching, judged from
+// one run, within 5 and 200.
+int64_t iterationsFor(const WeightCase& c) {
+  double ms;
+  if (c.compile) {
+    ms = compileMs(utf16(c.pattern));
+  } else {
+    UErrorCode status;
+    ms = unitMs(utf16(c.pattern), utf16(c.text), status);
+  }
+  const double target = c.compile ? 100 : 250;
+  return std::clamp<int64_t>(static_cast<int64_t>(target / std::max(ms, 1e-3)), 5, 200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +571,9 @@ int main(int argc, char** argv) {
                {Path::kGetOutput5, "get_output5"},
                {Path::kGetOutput1, "get_output1"},
                {Path::kGetOutput2, "get_output2"}};
+  const std::vector<WeightCase> weights = weightCases();
+  std::vector<int64_t> weightIterations;
+  for (const WeightCase& c : weights) weightIterations.push_back(iterationsFor(c));
   for (bool busy : {false, true}) {
     const std::string load = busy ? "/busy" : "/idle";
     for (const Pattern& pattern : patterns()) {
@@ -361,6 +605,13 @@ int main(int argc, char** argv) {
           ->Iterations(20000);
     }
     registerOrdinary(busy);
+    for (size_t i = 0; i < weights.size(); ++i) {
+      const std::string name = "Weights/" + weights[i].name + load;
+      benchmark::RegisterBenchmark(name.c_str(), weight, weights[i], busy)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(weightIterations[i]);
+    }
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
