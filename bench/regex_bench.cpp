@@ -439,11 +439,12 @@ std::vector<WeightCase> weightCases() {
                               "RGI_Emoji_ZWJ_Sequence", "RGI_Emoji"})
     compile(std::string("StringProperties/") + strings, std::string("\\p{") + strings + "}");
   compile("NamedChars/DigitOne", filled("", "\\N{DIGIT ONE}", ""));
+  // A name not found searches the whole name table; ICU then refuses it.
   compile("NamedChars/Unknown", "\\N{" + std::string(99, 'X') + "}");
   compile("SetClasses/DigitNonDigit", filled("", "[\\d\\D]", ""));
 
-  // Operations that save no state: a whole pass of the loop between two
-  // counted steps.
+  // Chains of operations in a counted loop, on the empty text: a group, ^ and
+  // $ save no state, so a whole pass runs between two counted steps.
   const std::string a256(256, 'a');
   const std::string loop = "){1000000}";
   unit("Ops/Optional", filled("(?:", "a?", loop), "");
