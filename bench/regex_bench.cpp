@@ -22,7 +22,8 @@
 //                  for 1111 as an ordinary one. Counters also give how often
 //                  each limit stopped an evaluation per call (work_limit,
 //                  stack_limit, cost_rule) and the units the rule grants on
-//                  the text (units).
+//                  the text evaluated (units; CharacterTest tests the typed
+//                  character alone).
 //   Page/<call>    an ordinary page's call: get_output3 runs no pattern,
 //                  get_output5 evaluates the page's [0-9]{6} (input3) or the
 //                  pattern input6 builds for 1111, on 12 typed characters; a
@@ -270,7 +271,9 @@ void hostilePattern(benchmark::State& state, Path path, const std::string& patte
     state.counters["work_limit"] = Counter(workLimit, Counter::kAvgIterations);
     state.counters["stack_limit"] = Counter(stackLimit, Counter::kAvgIterations);
     state.counters["cost_rule"] = Counter(costRule, Counter::kAvgIterations);
-    state.counters["units"] = PredicateCostForTesting(pattern, std::string(length, 'a')).workUnits;
+    // The Core Graphics box tests each typed character alone.
+    const std::string evaluated(coreGraphics ? 1 : length, 'a');
+    state.counters["units"] = PredicateCostForTesting(pattern, evaluated).workUnits;
     latencies.report(state);
   }
   browser.reset();
