@@ -27,7 +27,7 @@ constexpr int64_t kClosureFixed = 10'000;
 // Building a property's set at one occurrence (most take 30 to 40 us, the
 // slowest non-string ones some 110 us); under case folding the rule builds
 // it once more itself, to know its size.
-constexpr int64_t kPropertyNs = 120'000;
+constexpr int64_t kPropertyNs = 130'000;
 // Freezing a bracket set and adding a class escape (\d, \D, \w...) to one.
 constexpr int64_t kBracketSetNs = 20'000;
 constexpr int64_t kSetClassNs = 80'000;
@@ -45,13 +45,13 @@ constexpr int64_t kStringPropertyCodePoints = 4096;
 // Matching, per counted step: a fixed part, each pattern unit's operation
 // once (frames copied at saved states included), case-folded literals,
 // word boundaries with their look back over combining and format characters
-// (some 6.5 ns a code point where ICU reads back slowly: above U+D7FF and
-// outside the BMP), and comparisons that may run over the whole text.
+// (up to some 8 ns a UTF-16 unit where ICU reads back slowly, above U+D7FF),
+// and comparisons that may run over the whole text.
 constexpr int64_t kStepFixed = 50;
 constexpr int64_t kStepPerPatternUnit = 3;
 constexpr int64_t kStepPerFoldedLiteral = 4;
 constexpr int64_t kStepPerBoundary = 25;
-constexpr int64_t kStepPerBoundaryLookBack = 8;
+constexpr int64_t kStepPerBoundaryLookBack = 10;
 constexpr int64_t kStepPerTextUnitBackReference = 2;
 constexpr int64_t kStepPerTextUnitFoldedBackReference = 10;
 constexpr int64_t kStepPerTextUnitBreaks = 2;  // \X and (?w)\b, per text unit
@@ -1303,15 +1303,18 @@ class Estimator {
 
   // ---- matching ----
 
-  // The longest run of characters that a word boundary test looks back over.
+  // The longest run of characters that a word boundary test looks back
+  // over, in UTF-16 units.
   int64_t longestLookBack() const {
     int64_t longest = 0;
     int64_t run = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(text_.size());) {
+      const int32_t start = i;
       UChar32 c;
       U16_NEXT(text_.data(), i, static_cast<int32_t>(text_.size()), c);
       if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR) {
-        longest = std::max(longest, ++run);
+        run += i - start;
+        longest = std::max(longest, run);
       } else {
         run = 0;
       }
