@@ -112,7 +112,25 @@ const std::vector<std::string>& ruleTexts() {
 }
 const char kFilterText[] = "12ab34 Passw0rd!";
 
-class StopResume : public syntaxrules::SyntaxSession {};
+class StopResume : public syntaxrules::SyntaxSession {
+ protected:
+  // Every syntax's filter in the model, typed key by key between stops.
+  void checkFilters(Model model) {
+    Stopper stopper;
+    ASSERT_TRUE(stopper.started());
+    int keys = 0;
+    for (const Syntax& s : kSyntaxes) {
+      SCOPED_TRACE(s.name);
+      ASSERT_TRUE(stopper.awaitCycle());
+      const char* filter = model == Model::kCoreAnimation ? s.field : s.box;
+      host::Instance& c = filtered(model, filter);
+      keys += checkFilter(model, c, filter, kFilterText);
+      keys += checkFilter(model, c, filter, "123456");
+    }
+    EXPECT_EQ(static_cast<int>(std::size(kSyntaxes) * (sizeof kFilterText - 1 + 6)), keys);
+    expectNoStops();
+  }
+};
 
 TEST_F(StopResume, BankRules) {
   Stopper stopper;
@@ -129,34 +147,8 @@ TEST_F(StopResume, BankRules) {
   expectNoStops();
 }
 
-TEST_F(StopResume, FieldFilters) {
-  Stopper stopper;
-  ASSERT_TRUE(stopper.started());
-  int keys = 0;
-  for (const Syntax& s : kSyntaxes) {
-    SCOPED_TRACE(s.name);
-    ASSERT_TRUE(stopper.awaitCycle());
-    host::Instance& c = filtered(Model::kCoreAnimation, s.field);
-    keys += checkField(c, s.field, kFilterText);
-    keys += checkField(c, s.field, "123456");
-  }
-  EXPECT_EQ(static_cast<int>(std::size(kSyntaxes) * (sizeof kFilterText - 1 + 6)), keys);
-  expectNoStops();
-}
+TEST_F(StopResume, FieldFilters) { checkFilters(Model::kCoreAnimation); }
 
-TEST_F(StopResume, BoxFilters) {
-  Stopper stopper;
-  ASSERT_TRUE(stopper.started());
-  int keys = 0;
-  for (const Syntax& s : kSyntaxes) {
-    SCOPED_TRACE(s.name);
-    ASSERT_TRUE(stopper.awaitCycle());
-    host::Instance& c = filtered(Model::kCoreGraphics, s.box);
-    keys += checkBox(c, s.box, kFilterText);
-    keys += checkBox(c, s.box, "123456");
-  }
-  EXPECT_EQ(static_cast<int>(std::size(kSyntaxes) * (sizeof kFilterText - 1 + 6)), keys);
-  expectNoStops();
-}
+TEST_F(StopResume, BoxFilters) { checkFilters(Model::kCoreGraphics); }
 
 }  // namespace

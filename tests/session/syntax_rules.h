@@ -227,10 +227,12 @@ class SyntaxSession : public hostile::CountedStops<SessionTest> {
     return checked;
   }
 
-  // Types the text key by key into a Core Animation field filtered by the
-  // pattern; after each key the field holds what ICU's answers say. Answers
-  // the number of keys checked.
-  int checkField(host::Instance& c, const std::string& filter, const std::string& text) {
+  // Types the text key by key into a control filtered by the pattern; after
+  // each key the control holds what ICU's answers say (the Core Animation
+  // field tests the whole proposed text, the Core Graphics box each key
+  // alone). Answers the number of keys checked.
+  int checkFilter(Model model, host::Instance& c, const std::string& filter,
+                  const std::string& text) {
     SCOPED_TRACE(text);
     c.invoke("ClearSeCtrl");
     c.focus(true);
@@ -239,25 +241,9 @@ class SyntaxSession : public hostile::CountedStops<SessionTest> {
     for (const std::string& key : keysOf(text)) {
       c.key(NPCocoaEventKeyDown, key, 0);
       c.key(NPCocoaEventKeyUp, key, 0);
-      if (fieldTakes(filter, held + key)) held += key;
-      EXPECT_EQ(held, heldText(c)) << "after " << key;
-      ++checked;
-    }
-    c.focus(false);
-    return checked;
-  }
-
-  // The same for a Core Graphics box: each key stands alone.
-  int checkBox(host::Instance& c, const std::string& filter, const std::string& text) {
-    SCOPED_TRACE(text);
-    c.invoke("ClearSeCtrl");
-    c.focus(true);
-    std::string held;
-    int checked = 0;
-    for (const std::string& key : keysOf(text)) {
-      c.key(NPCocoaEventKeyDown, key, 0);
-      c.key(NPCocoaEventKeyUp, key, 0);
-      if (boxTakes(filter, key, held.size())) held += key;
+      const bool takes = model == Model::kCoreAnimation ? fieldTakes(filter, held + key)
+                                                        : boxTakes(filter, key, held.size());
+      if (takes) held += key;
       EXPECT_EQ(held, heldText(c)) << "after " << key;
       ++checked;
     }

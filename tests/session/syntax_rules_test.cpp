@@ -39,14 +39,16 @@ TEST_P(SyntaxRules, WholePassword) {
 // The field takes a key when the whole proposed text matches.
 TEST_P(SyntaxRules, FieldFilter) {
   host::Instance& c = filtered(Model::kCoreAnimation, s().field);
-  for (const std::string& text : syntaxrules::texts()) checkField(c, s().field, text);
+  for (const std::string& text : syntaxrules::texts())
+    checkFilter(Model::kCoreAnimation, c, s().field, text);
   expectNoStops();
 }
 
 // The box takes a printable ASCII key when that character alone matches.
 TEST_P(SyntaxRules, BoxFilter) {
   host::Instance& c = filtered(Model::kCoreGraphics, s().box);
-  for (const std::string& text : syntaxrules::texts()) checkBox(c, s().box, text);
+  for (const std::string& text : syntaxrules::texts())
+    checkFilter(Model::kCoreGraphics, c, s().box, text);
   expectNoStops();
 }
 
@@ -85,8 +87,8 @@ TEST_P(UnreadableRules, AsEveryKind) {
   host::Instance& field = filtered(Model::kCoreAnimation, pattern());
   host::Instance& box = filtered(Model::kCoreGraphics, pattern());
   for (const std::string& text : typed) {
-    checkField(field, pattern(), text);
-    checkBox(box, pattern(), text);
+    checkFilter(Model::kCoreAnimation, field, pattern(), text);
+    checkFilter(Model::kCoreGraphics, box, pattern(), text);
   }
   expectNoStops();
 }
