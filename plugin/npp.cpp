@@ -13,6 +13,7 @@
 #include "plugin/hooks.h"
 #include "plugin/npn.h"
 #include "plugin/properties.h"
+#include "plugin/session.h"
 
 namespace {
 
@@ -178,7 +179,11 @@ NP_EXPORT(NPError) NP_GetEntryPoints(NPPluginFuncs* pFuncs) {
   return NPERR_NO_ERROR;
 }
 
-NP_EXPORT(NPError) NP_Shutdown(void) { return NPERR_NO_ERROR; }
+// The bundle goes next: the session randoms of every control go first.
+NP_EXPORT(NPError) NP_Shutdown(void) {
+  wipeSessionRandoms();
+  return NPERR_NO_ERROR;
+}
 
 // The entry points below answer the browser with an error code for anything
 // the control could not finish: nothing is thrown back to the browser.

@@ -18,9 +18,24 @@
 std::string g_rand;
 std::string g_rand2;
 
+void wipeSessionRandoms() {
+  {
+    spc::WipeOnExit wipeClient(g_rand);
+    spc::WipeOnExit wipeSession(g_rand2);
+  }
+  std::string().swap(g_rand);
+  std::string().swap(g_rand2);
+}
+
 namespace {
 
 using spc::WipeOnExit;
+
+// Made after the randoms, so gone before them: whatever unloads the bundle
+// without NP_Shutdown leaves no random in the freed heap.
+struct WipedAtUnload {
+  ~WipedAtUnload() { wipeSessionRandoms(); }
+} wipedAtUnload;
 
 constexpr size_t kClientRandomLength = 16;
 

@@ -15,6 +15,10 @@ extern std::string g_rand;
 // (empty until a server random has been received).
 extern std::string g_rand2;
 
+// Wipes both randoms and frees their buffers: NP_Shutdown, the last call
+// before the bundle goes, and the bundle's unloading.
+void wipeSessionRandoms();
+
 // get_output1, get_output2, get_output37: each fills result by the string
 // result rule (a fresh NPN_MemAlloc copy) or leaves it void.
 void sessionGetOutput1(editorplugin* object, NPVariant* result);
