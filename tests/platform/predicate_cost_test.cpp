@@ -212,6 +212,27 @@ TEST(PredicateCost, ClosesWhereIcuFoldsCase) {
   }
 }
 
+// ICU builds a property from the set expression "[\\p{" name "}]": a name with
+// other characters may carry more set syntax in (the [:name:] form can close
+// the braces), so only plain names are granted.
+TEST(PredicateCost, PropertyNamesArePlain) {
+  const char* const kPlain[] = {"\\p{Numeric_Value=1/2}", "\\p{Block=Latin-1 Supplement}",
+                                "\\p{Age=3.0}", "[[:Latin:]]", "(?i)\\p{IsAssigned}",
+                                "\\p{Script=Greek}"};
+  for (const char* p : kPlain) EXPECT_TRUE(granted(p, "a")) << p;
+  const char* const kCarrying[] = {
+      "[:L}\\p{RGI_Emoji:]",  // [\p{L}\p{RGI_Emoji}]: builds thousands of strings
+      "(?i)[:L} -:]",          // [\p{L} -}]: a range after the property
+      "(?i)\\p{Isa\xC3\x9Figned}",  // "Isassigned" only by full case folding
+  };
+  for (const char* p : kCarrying) {
+    EXPECT_NE(icuoracle::Answer::kInvalid, icuoracle::matches(p, "a")) << p;
+    const PredicateCost cost = PredicateCostForTesting(p, "a");
+    EXPECT_EQ(0, cost.workUnits) << p;
+    EXPECT_TRUE(cost.readWhole) << p;
+  }
+}
+
 // The rule's verdict is the same from every thread and every time, and the
 // evaluations of other patterns between two asks change nothing.
 TEST(PredicateCost, SameVerdictEverywhere) {

@@ -89,9 +89,13 @@ struct SetCloser {
 };
 using SetPtr = std::unique_ptr<USet, SetCloser>;
 
-SetPtr setOf(const std::u16string& pattern) {
+// A UnicodeSet pattern, white space skipped as UnicodeSet's plain
+// constructor does, or (options 0) kept, as ICU's regular-expression compiler
+// builds a property's set.
+SetPtr setOf(const std::u16string& pattern, bool skipSpace = true) {
   UErrorCode status = U_ZERO_ERROR;
-  SetPtr set(uset_openPattern(pattern.data(), static_cast<int32_t>(pattern.size()), &status));
+  SetPtr set(uset_openPatternOptions(pattern.data(), static_cast<int32_t>(pattern.size()),
+                                     skipSpace ? USET_IGNORE_SPACE : 0, &status));
   if (U_FAILURE(status)) return nullptr;
   return set;
 }
@@ -131,6 +135,23 @@ int32_t sizeOf(const USet* set) { return set ? uset_size(set) : 0x110000; }
 bool startsWith(const std::u16string& s, const char16_t* prefix) {
   return s.compare(0, std::char_traits<char16_t>::length(prefix), prefix) == 0;
 }
+
+// Property names and values are ASCII letters, digits, spaces and "_-=./".
+// ICU puts a name into a set expression, "[\\p{" name "}]", to build it; any
+// other character could carry more set syntax in (the [:name:] form can even
+// close the braces and name a property of strings), or match names only by
+// case folding beyond ASCII, so such a name is weighed as more than any
+// evaluation may cost.
+bool plainPropertyName(const std::u16string& name) {
+  for (char16_t c : name) {
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                       (c >= u'0' && c <= u'9') || c == u' ' || c == u'_' || c == u'-' ||
+                       c == u'=' || c == u'.' || c == u'/';
+    if (!plain) return false;
+  }
+  return true;
+}
+constexpr int64_t kUnreadablePropertyNs = 1'000'000'000;
 
 // A property name's property of strings, if it names one (loosely, as ICU
 // matches names), before any "=value".
@@ -1093,6 +1114,10 @@ class Estimator {
   // and java... names. Weighed always; built only when sized, and then
   // weighed for ICU's case closure and this rule's own building too.
   SetPtr propertySet(const std::u16string& name, bool negated, bool sized) {
+    if (!plainPropertyName(name)) {
+      compile_ += kUnreadablePropertyNs;
+      return sized ? setOf(u"[\\u0000-\\U0010ffff]") : nullptr;  // at most everything
+    }
     const StringProperty* strings = stringProperty(name);
     if (!strings && startsWith(name, u"Is") && name.size() >= 3)
       strings = stringProperty(name.substr(2));
@@ -1106,7 +1131,7 @@ class Estimator {
     compile_ += sized ? 2 * kPropertyNs : kPropertyNs;
     if (!sized) return nullptr;
     bool close = true;
-    SetPtr set = setOf(u"[\\p{" + name + u"}]");
+    SetPtr set = setOf(u"[\\p{" + name + u"}]", /*skipSpace=*/false);
     if (!set) {
       std::u16string lower;
       for (char16_t c : name) lower.push_back(c < 0x80 ? static_cast<char16_t>(u_tolower(c)) : c);
