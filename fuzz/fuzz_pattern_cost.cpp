@@ -6,7 +6,9 @@
 //
 // Input: the pattern (UTF-8) up to the first 0x00 byte, the text after it
 // (the whole input is the pattern when there is none). Bytes that are not
-// UTF-8, and patterns longer than the matcher evaluates, are skipped.
+// UTF-8, and patterns longer than the matcher evaluates, are skipped. The
+// pattern is also read whole under case folding, with "(?i)" before it,
+// where the rule builds sets and reads property names.
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>
 
@@ -29,6 +31,8 @@ constexpr size_t kLongestPattern = 128;
 constexpr int32_t kMostWorkUnits = 16;
 constexpr int32_t kIcuWorkUnits = 4 * kMostWorkUnits;
 constexpr int32_t kIcuStackLimit = 1 << 20;
+// The largest estimate of compiling that an evaluation may have.
+constexpr int64_t kFoldedCompileNs = 8'000'000;
 
 struct RegexCloser {
   void operator()(URegularExpression* re) const { uregex_close(re); }
@@ -94,6 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (compiled) FUZZ_CHECK(cost.readWhole);
   FUZZ_CHECK(cost.workUnits >= 0 && cost.workUnits <= kMostWorkUnits);
   FUZZ_CHECK(cost.compileNs >= 0 && cost.stepNs >= 0);
+
+  // Under case folding, where ICU's compiling may take long: only where the
+  // rule's estimate fits an evaluation (a scan that stopped early weighs
+  // little, and is what this looks for).
+  const std::string folded = "(?i)" + pattern;
+  const PredicateCost foldedCost = PredicateCostForTesting(folded, text);
+  if (p.size() + 4 <= kLongestPattern && foldedCost.compileNs <= kFoldedCompileNs) {
+    const std::u16string fp = u"(?i)" + p;
+    status = U_ZERO_ERROR;
+    RegexPtr foldedRe(uregex_open(reinterpret_cast<const UChar*>(fp.data()),
+                                  static_cast<int32_t>(fp.size()), 0, &where, &status));
+    if (U_SUCCESS(status)) FUZZ_CHECK(foldedCost.readWhole);
+    status = U_ZERO_ERROR;
+  }
 
   const Answer answer = evaluate(p, t);
   // After an evaluation as before it: nothing is kept from one to the next.
