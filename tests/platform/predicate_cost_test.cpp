@@ -217,12 +217,12 @@ TEST(PredicateCost, ClosesWhereIcuFoldsCase) {
 // the braces), so only plain names are granted.
 TEST(PredicateCost, PropertyNamesArePlain) {
   const char* const kPlain[] = {"\\p{Numeric_Value=1/2}", "\\p{Block=Latin-1 Supplement}",
-                                "\\p{Age=3.0}", "[[:Latin:]]", "(?i)\\p{IsAssigned}",
-                                "\\p{Script=Greek}"};
+                                "\\p{Age=3.0}",           "[[:Latin:]]",
+                                "(?i)\\p{IsAssigned}",    "\\p{Script=Greek}"};
   for (const char* p : kPlain) EXPECT_TRUE(granted(p, "a")) << p;
   const char* const kCarrying[] = {
-      "[:L}\\p{RGI_Emoji:]",  // [\p{L}\p{RGI_Emoji}]: builds thousands of strings
-      "(?i)[:L} -:]",          // [\p{L} -}]: a range after the property
+      "[:L}\\p{RGI_Emoji:]",        // [\p{L}\p{RGI_Emoji}]: builds thousands of strings
+      "(?i)[:L} -:]",               // [\p{L} -}]: a range after the property
       "(?i)\\p{Isa\xC3\x9Figned}",  // "Isassigned" only by full case folding
   };
   for (const char* p : kCarrying) {
