@@ -72,6 +72,7 @@
 #include "npapi/npapi.h"
 #include "tests/support/flag_patterns.h"
 #include "tests/support/hostile_patterns.h"
+#include "tests/support/icu_oracle.h"
 
 namespace {
 
@@ -356,16 +357,6 @@ struct RegexCloser {
 };
 using Regex = std::unique_ptr<URegularExpression, RegexCloser>;
 
-std::u16string utf16(const std::string& utf8) {
-  std::u16string out(utf8.size(), u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
-                static_cast<int32_t>(utf8.size()), &status);
-  out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
-  return out;
-}
-
 std::string utf8(const std::u16string& utf16Text) {
   std::string out(utf16Text.size() * 3, '\0');
   int32_t length = 0;
@@ -378,8 +369,8 @@ std::string utf8(const std::u16string& utf16Text) {
 
 // prefix, as many pieces as fit the longest pattern evaluated, suffix.
 std::string filled(const std::string& prefix, const std::string& piece, const std::string& suffix) {
-  const size_t fixed = utf16(prefix + suffix).size();
-  const size_t each = utf16(piece).size();
+  const size_t fixed = icuoracle::units(prefix + suffix).size();
+  const size_t each = icuoracle::units(piece).size();
   return prefix + repeated(piece, (128 - fixed) / each) + suffix;
 }
 
@@ -517,8 +508,8 @@ double unitMs(const std::u16string& pattern, const std::u16string& text, UErrorC
 }
 
 void weight(benchmark::State& state, const WeightCase& c, bool busy) {
-  const std::u16string pattern = utf16(c.pattern);
-  const std::u16string text = utf16(c.text);
+  const std::u16string pattern = icuoracle::units(c.pattern);
+  const std::u16string text = icuoracle::units(c.text);
   const PredicateCost cost = PredicateCostForTesting(c.pattern, c.text);
   const double estimateMs = c.compile ? static_cast<double>(cost.compileNs + kFixedNs) / 1e6
                                       : static_cast<double>(cost.stepNs * kStepsPerWorkUnit) / 1e6;
@@ -554,10 +545,10 @@ void weight(benchmark::State& state, const WeightCase& c, bool busy) {
 int64_t iterationsFor(const WeightCase& c) {
   double ms;
   if (c.compile) {
-    ms = compileMs(utf16(c.pattern));
+    ms = compileMs(icuoracle::units(c.pattern));
   } else {
     UErrorCode status;
-    ms = unitMs(utf16(c.pattern), utf16(c.text), status);
+    ms = unitMs(icuoracle::units(c.pattern), icuoracle::units(c.text), status);
   }
   const double target = c.compile ? 100 : 250;
   return std::clamp<int64_t>(static_cast<int64_t>(target / std::max(ms, 1e-3)), 5, 200);

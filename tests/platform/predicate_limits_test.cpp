@@ -40,7 +40,7 @@ TEST_F(PredicateLimits, OrdinaryBacktrackingIsNotCut) {
   EXPECT_EQ(NO, matches(rule, "passw0rdpassw0rd"));
   EXPECT_EQ(NO, matches(rule, std::string(255, 'a') + "B"));
   EXPECT_EQ(YES, matches(rule, std::string(254, 'a') + "B1"));
-  EXPECT_EQ(YES, matches("^(?=(?:.*\\d){2})(?=(?:.*[a-z]){2}).{8,}$", mixedText(256) + ""));
+  EXPECT_EQ(YES, matches("^(?=(?:.*\\d){2})(?=(?:.*[a-z]){2}).{8,}$", mixedText(256)));
   EXPECT_EQ(YES, matches(kAllClasses, mixedText(256)));
   EXPECT_EQ(NO, matches(kAllClasses, mixedText(255) + "\xC3\xA9"));
   EXPECT_EQ(YES, matches("(a|aa)*", std::string(256, 'a')));

@@ -219,7 +219,6 @@ class Reader {
     return out;
   }
 
-  void enterQuoteMode() { quoteMode_ = true; }
   void suppressComments() { eolComments_ = false; }
   bool failed() const { return failed_; }
 
@@ -397,7 +396,6 @@ enum class Action : uint8_t {
   kNamedChar,
   kProperty,
   kBackReference,
-  kEnterQuoteMode,
   kSetBegin,
   kSetBeginUnion,
   kSetBeginIntersection,
@@ -568,7 +566,7 @@ constexpr Row kBackslash[] = {
     ch(u'p', N, S::kExprQuant, A::kProperty),
     ch(u'P', N, S::kExprQuant, A::kProperty),
     ch(u'R', R, S::kExprQuant, A::kAtom),  // two code points
-    ch(u'Q', R, S::kTerm, A::kEnterQuoteMode),
+    ch(u'Q', R, S::kTerm),                 // never reached: reading the pattern takes \Q itself
     ch(u'S', R, S::kExprQuant, A::kAtom),
     ch(u's', R, S::kExprQuant, A::kAtom),
     ch(u'v', R, S::kExprQuant, A::kAtom),
@@ -815,9 +813,11 @@ enum SetOp : int32_t {
 
 class Estimator {
  private:
-  // Code points a group matches at most, per open group, the pattern's first.
+  // An open group, the pattern itself first: the flags it restores when it
+  // closes, and the code points it matches at most.
   struct Group {
     enum Kind { kTop, kCapture, kPlain, kLookAround } kind;
+    uint32_t outerFlags = 0;
     int64_t branch = 0;    // the alternative being read
     int64_t longest = 0;   // the longest alternative before it
     int64_t lastAtom = 0;  // what a quantifier would repeat
@@ -961,9 +961,6 @@ class Estimator {
         if (caseless()) foldedBackReference_ = true;
         atom(kUnbounded);
         return true;
-      case A::kEnterQuoteMode:
-        reader_.enterQuoteMode();
-        return true;
       default:
         return setAction(action);
     }
@@ -971,17 +968,13 @@ class Estimator {
 
   // ---- lengths, for what a back reference compares ----
 
-  void open(Group::Kind kind) {
-    parens_.push_back(flags_);
-    groups_.push_back(Group{kind});
-  }
+  void open(Group::Kind kind) { groups_.push_back(Group{kind, flags_}); }
 
   bool close() {
-    if (parens_.empty()) return false;  // ICU: mismatched parenthesis
-    flags_ = parens_.back();
-    parens_.pop_back();
+    if (groups_.size() < 2) return false;  // ICU: mismatched parenthesis
     const Group g = groups_.back();
     groups_.pop_back();
+    flags_ = g.outerFlags;
     const int64_t longest = std::max(g.longest, g.branch);
     if (g.kind == Group::kCapture) longestCapture_ = std::max(longestCapture_, longest);
     atom(g.kind == Group::kLookAround ? 0 : longest);
@@ -1375,7 +1368,6 @@ class Estimator {
 
   uint32_t newFlags_ = 0;
   bool settingFlags_ = true;
-  std::vector<uint32_t> parens_;
 
   std::vector<Group> groups_{Group{Group::kTop}};
   int64_t longestCapture_ = 0;
